@@ -78,7 +78,8 @@ class TestRtfReader : public QObject {
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("text");
         QTest::newRow("rich edit cyrillic")
-            << RichEdit("\\pard\\f0\\fs20\\'cf\\'f0\\'e8\\'ef\\'e0\\'e4 \\'b2\\'bf\\'ba\\'a5\\par\r\n")
+            << RichEdit(
+                   "\\pard\\f0\\fs20\\'cf\\'f0\\'e8\\'ef\\'e0\\'e4 \\'b2\\'bf\\'ba\\'a5\\par\r\n")
             << u"Припад ІїєҐ"_qs;
         QTest::newRow("font charset decides over ansicpg")
             << RichEdit("\\f1 \\'e0\\'e9 \\f0\\'e0\\'e9\\par") << u"àé ай"_qs;
@@ -86,11 +87,13 @@ class TestRtfReader : public QObject {
             << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0\\'c0\\'e1}")
             << u"Аб"_qs;
         QTest::newRow("greek and turkish fonts")
-            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset161 G;}{\\f1\\fcharset162 T;}}"
-                          "\\f0\\'e1\\'e2\\f1\\'f0\\'fe}")
+            << QByteArray(
+                   "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset161 G;}{\\f1\\fcharset162 T;}}"
+                   "\\f0\\'e1\\'e2\\f1\\'f0\\'fe}")
             << u"αβğş"_qs;
-        QTest::newRow("cpg of a font") << QByteArray(
-            "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0\\'c0}") << u"А"_qs;
+        QTest::newRow("cpg of a font")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0\\'c0}")
+            << u"А"_qs;
         QTest::newRow("uc1 skips one byte fallback")
             << QByteArray("{\\rtf1\\ansi\\uc1\\u1071?\\u1103\\'ff!}") << u"Яя!"_qs;
         QTest::newRow("uc0 skips nothing") << QByteArray("{\\rtf1\\uc0\\u1071 ?}") << u"Я?"_qs;
@@ -101,39 +104,46 @@ class TestRtfReader : public QObject {
         QTest::newRow("uc is scoped by groups")
             << QByteArray("{\\rtf1\\uc1{\\uc2\\u1071??}\\u1071?!}") << u"ЯЯ!"_qs;
         QTest::newRow("negative N and surrogate pairs")
-            << QByteArray("{\\rtf1\\u-3913?\\u-10179?\\u-8704?}")
-            << u"\uF0B7\U0001F600"_qs;
+            << QByteArray("{\\rtf1\\u-3913?\\u-10179?\\u-8704?}") << u"\uF0B7\U0001F600"_qs;
         QTest::newRow("lone surrogates become replacement characters")
             << QByteArray("{\\rtf1\\u-10179?x\\u-8704?}") << u"\uFFFDx\uFFFD"_qs;
         QTest::newRow("shift-jis pairs and a literal trail byte")
-            << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS;}}"
-                          "\\f0\\'82\\'a0\\'83e\\'87\\'40}")
+            << QByteArray(
+                   "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS;}}"
+                   "\\f0\\'82\\'a0\\'83e\\'87\\'40}")
             << u"あテ①"_qs;
         QTest::newRow("gbk big5 and korean")
-            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 A;}{\\f1\\fcharset136 B;}"
-                          "{\\f2\\fcharset129 C;}}\\f0\\'d6\\'d0\\f1\\'a4\\'a4\\f2\\'b0\\'a1}")
+            << QByteArray(
+                   "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 A;}{\\f1\\fcharset136 B;}"
+                   "{\\f2\\fcharset129 C;}}\\f0\\'d6\\'d0\\f1\\'a4\\'a4\\f2\\'b0\\'a1}")
             << u"中中가"_qs;
-        QTest::newRow("literal utf-8") << QByteArray("{\\rtf1\\ansi Привіт \\'e0}") << u"Привіт à"_qs;
+        QTest::newRow("literal utf-8")
+            << QByteArray("{\\rtf1\\ansi Привіт \\'e0}") << u"Привіт à"_qs;
         QTest::newRow("literal bytes of the code page")
             << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0\xe8}") << u"При"_qs;
         QTest::newRow("special characters")
-            << QByteArray("{\\rtf1 \\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet"
-                          "\\~\\-\\_\\{\\}\\\\\\tab x\\line y}")
+            << QByteArray(
+                   "{\\rtf1 \\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet"
+                   "\\~\\-\\_\\{\\}\\\\\\tab x\\line y}")
             << u"—–‘’“”•\u00A0\u00AD\u2011{}\\\tx\u2028y"_qs;
         QTest::newRow("destinations without text")
-            << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1\\green1\\blue1;}"
-                          "{\\stylesheet{\\s1 Heading;}}{\\info{\\title T}{\\author A}}"
-                          "{\\header H}{\\footer F}a{\\footnote N}b{\\*\\bkmkstart k}c"
-                          "{\\*\\unknowndest zzz}d{\\unknownword e}}")
+            << QByteArray(
+                   "{\\rtf1{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1\\green1\\blue1;}"
+                   "{\\stylesheet{\\s1 Heading;}}{\\info{\\title T}{\\author A}}"
+                   "{\\header H}{\\footer F}a{\\footnote N}b{\\*\\bkmkstart k}c"
+                   "{\\*\\unknowndest zzz}d{\\unknownword e}}")
             << u"abcde"_qs;
         QTest::newRow("field shows its result")
-            << QByteArray("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}"
-                          "{\\fldrslt{\\ul link}}} now}")
+            << QByteArray(
+                   "{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}"
+                   "{\\fldrslt{\\ul link}}} now}")
             << u"see link now"_qs;
-        QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << u"abd"_qs;
+        QTest::newRow("hidden text")
+            << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << u"abd"_qs;
         QTest::newRow("list marker text is not text")
-            << RichEdit("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}a\\par"
-                        "{\\listtext 1.\\tab}b")
+            << RichEdit(
+                   "{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}a\\par"
+                   "{\\listtext 1.\\tab}b")
             << u"a\nb"_qs;
         QTest::newRow("a final par opens no paragraph")
             << QByteArray("{\\rtf1 a\\par b\\par\r\n}") << u"a\nb"_qs;
@@ -146,20 +156,24 @@ class TestRtfReader : public QObject {
         QTest::newRow("line ends in the file are no text")
             << QByteArray("{\\rtf1 a\r\nb\n\\b\r\nc}") << u"abc"_qs;
         QTest::newRow("table rows") << QByteArray(
-            "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl a\\cell b\\cell c\\cell\\row"
-            "\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl\\cell x\\cell\\cell\\row\\pard after}")
-            << u"a\tb\tc\n\tx\t\nafter"_qs;
+                                           "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl "
+                                           "a\\cell b\\cell c\\cell\\row"
+                                           "\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl\\cell "
+                                           "x\\cell\\cell\\row\\pard after}")
+                                    << u"a\tb\tc\n\tx\t\nafter"_qs;
         QTest::newRow("paragraphs inside a cell")
             << QByteArray("{\\rtf1\\trowd\\pard\\intbl a\\par b\\cell c\\cell\\row}")
             << u"a\u2028b\tc"_qs;
-        QTest::newRow("nested table cells") << QByteArray(
-            "{\\rtf1\\trowd\\pard\\intbl a\\cell\\pard\\intbl\\itap2 x\\nestcell y\\nestcell"
-            "{\\*\\nesttableprops\\trowd\\nestrow}{\\nonesttables\\par}z\\nestcell"
-            "{\\*\\nesttableprops\\nestrow}\\pard\\intbl\\cell b\\cell\\row}")
+        QTest::newRow("nested table cells")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\pard\\intbl a\\cell\\pard\\intbl\\itap2 x\\nestcell y\\nestcell"
+                   "{\\*\\nesttableprops\\trowd\\nestrow}{\\nonesttables\\par}z\\nestcell"
+                   "{\\*\\nesttableprops\\nestrow}\\pard\\intbl\\cell b\\cell\\row}")
             << u"a\tx\ty\tz\tb"_qs;
         QTest::newRow("unicode version of upr")
-            << QByteArray("{\\rtf1{\\upr{\\fonttbl{\\f0 A;}}{\\*\\ud{\\fonttbl{\\f0 \\u1040?;}}}}"
-                          "{\\upr{ansi}{\\*\\ud{\\u1071?}}}}")
+            << QByteArray(
+                   "{\\rtf1{\\upr{\\fonttbl{\\f0 A;}}{\\*\\ud{\\fonttbl{\\f0 \\u1040?;}}}}"
+                   "{\\upr{ansi}{\\*\\ud{\\u1071?}}}}")
             << u"Я"_qs;
         QTest::newRow("bin data is skipped by its count")
             << QByteArray("{\\rtf1 a{\\*\\blob\\bin4 }{\\}}b\\bin3 {}}c}") << u"abc"_qs;
@@ -222,8 +236,8 @@ class TestRtfReader : public QObject {
             << QByteArray("{\\rtf1{\\colortbl;\\red9\\green9\\blue9;}\\cf1 a\\cf0 b\\cf7 c}") << "b"
             << QString();
         QTest::newRow("formatting beyond the depth cap is not kept")
-            << QByteArray("{\\rtf1 ") + QByteArray(2000, '{') + "\\b deep" +
-                   QByteArray(2000, '}') + " top}"
+            << QByteArray("{\\rtf1 ") + QByteArray(2000, '{') + "\\b deep" + QByteArray(2000, '}') +
+                   " top}"
             << "deep" << QString();
     }
     void charFormats() {
@@ -241,17 +255,19 @@ class TestRtfReader : public QObject {
         QTest::addColumn<QString>("blocks");
         // 15 twips make a pixel
         QTest::newRow("alignment") << QByteArray(
-            "{\\rtf1\\pard\\qc c\\par\\pard\\qr r\\par\\pard\\qj j\\par\\pard\\ql l\\par\\qc x}")
-            << u"center | right | justify |  | center"_qs;
+                                          "{\\rtf1\\pard\\qc c\\par\\pard\\qr r\\par\\pard\\qj "
+                                          "j\\par\\pard\\ql l\\par\\qc x}")
+                                   << u"center | right | justify |  | center"_qs;
         QTest::newRow("indents and spacing in twips")
             << QByteArray("{\\rtf1\\pard\\li1440\\ri720\\fi-360\\sb120\\sa240 a\\par\\pard b}")
             << u"lm=96 rm=48 ti=-24 tm=8 bm=16 | "_qs;
         QTest::newRow("line spacing")
-            << QByteArray("{\\rtf1\\pard\\sl360\\slmult1 a\\par\\pard\\sl-300\\slmult0 b\\par"
-                          "\\pard\\sl300 c\\par\\pard\\sl0 d}")
+            << QByteArray(
+                   "{\\rtf1\\pard\\sl360\\slmult1 a\\par\\pard\\sl-300\\slmult0 b\\par"
+                   "\\pard\\sl300 c\\par\\pard\\sl0 d}")
             << u"lh1=150 | lh2=20 | lh3=20 | "_qs;
-        QTest::newRow("pard resets") << QByteArray("{\\rtf1\\qc\\li300 a\\par\\pard b}")
-                                     << u"center lm=20 | "_qs;
+        QTest::newRow("pard resets")
+            << QByteArray("{\\rtf1\\qc\\li300 a\\par\\pard b}") << u"center lm=20 | "_qs;
         QTest::newRow("groups scope paragraph formatting")
             << QByteArray("{\\rtf1{\\pard\\qc a\\par}b}") << u"center | "_qs;
         QTest::newRow("last paragraph keeps its format")
@@ -278,16 +294,18 @@ class TestRtfReader : public QObject {
             << u"lm=8 list1 ind=1 | lm=8 list1 ind=1 | lm=8 list4 ind=1 '#.' | "_qs
             << QList<int>{0, 0, 1, -1};
         QTest::newRow("pn styles and start")
-            << QByteArray("{\\rtf1{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxtb (}{\\pntxta )}}a\\par"
-                          "{\\*\\pn\\pnlvlbody\\pnlcltr}b\\par{\\*\\pn\\pnlvl2\\pnucltr}c\\par"
-                          "{\\*\\pn\\pnlvlblt{\\pntxtb o}}d}")
+            << QByteArray(
+                   "{\\rtf1{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxtb (}{\\pntxta )}}a\\par"
+                   "{\\*\\pn\\pnlvlbody\\pnlcltr}b\\par{\\*\\pn\\pnlvl2\\pnucltr}c\\par"
+                   "{\\*\\pn\\pnlvlblt{\\pntxtb o}}d}")
             << u"a\nb\nc\nd"_qs
             << u"lm=-40 list8 ind=1 start=4 '(#)' | lm=-40 list5 ind=1 '#' | "
-                 "lm=-80 list6 ind=2 '#' | lm=-40 list2 ind=1"_qs
+               "lm=-80 list6 ind=2 '#' | lm=-40 list2 ind=1"_qs
             << QList<int>{0, 1, 2, 3};
         QTest::newRow("pn list ends at a plain paragraph")
-            << QByteArray("{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pndec}a\\par\\pard b\\par"
-                          "\\pard{\\*\\pn\\pnlvlbody\\pndec}c}")
+            << QByteArray(
+                   "{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pndec}a\\par\\pard b\\par"
+                   "\\pard{\\*\\pn\\pnlvlbody\\pndec}c}")
             << u"a\nb\nc"_qs << u"lm=-40 list4 ind=1 '#' |  | lm=-40 list4 ind=1 '#'"_qs
             << QList<int>{0, -1, 1};
         QTest::newRow("list table levels")
@@ -295,22 +313,24 @@ class TestRtfReader : public QObject {
                    "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1"
                    "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
                    "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\fi-360\\li1440}"
-                   "\\listid5}{\\list{\\listlevel\\levelnfc2\\levelstartat3{\\leveltext\\'02\\'00);}}"
+                   "\\listid5}{\\list{\\listlevel\\levelnfc2\\levelstartat3{\\leveltext\\'02\\'00);"
+                   "}}"
                    "\\listid6}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}"
                    "{\\listoverride\\listid6\\ls2}}"
                    "\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}a\\par\\pard\\ls1\\ilvl1 b\\par"
                    "\\pard\\ls1\\ilvl0\\li1000 c\\par\\pard\\ls2 d\\par\\pard\\ls9 e}")
             << u"a\nb\nc\nd\ne"_qs
             << u"lm=8 list4 ind=1 '#.' | lm=16 list1 ind=2 | lm=26.6667 list4 ind=1 '#.' | "
-                 "lm=-40 list7 ind=1 start=3 '#)' | "_qs
+               "lm=-40 list7 ind=1 start=3 '#)' | "_qs
             << QList<int>{0, 1, 0, 2, -1};
         QTest::newRow("list without a table takes its marker")
             << ReadFile(ST_SHARED_DIR "/rtf-corpus/striprtf/rtf/issue_63.rtf")
             << u"Trade and other receivables\t\t"_qs
             << u"justify lm=8 rm=2.86667 list4 ind=1 start=10 '#.'"_qs << QList<int>{0};
         QTest::newRow("level without number")
-            << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc255}\\listid1}}"
-                          "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a}")
+            << QByteArray(
+                   "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc255}\\listid1}}"
+                   "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a}")
             << u"a"_qs << u""_qs << QList<int>{-1};
     }
     void lists() {
@@ -350,15 +370,18 @@ class TestRtfReader : public QObject {
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(jpegImage.save(&buffer, "JPEG"));
         const QByteArray rtf =
-            "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw3\\pich2\\picwgoal90\\pichgoal30\\picscalex200 " +
+            "{\\rtf1 "
+            "a{\\*\\shppict{\\pict\\pngblip\\picw3\\pich2\\picwgoal90\\pichgoal30\\picscalex200 " +
             hex + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b{\\pict\\pngblip\\bin" +
-            QByteArray::number(png.size()) + " " + png + "}c{\\pict\\emfblip 0102}"
-            "{\\pict\\jpegblip " + jpeg.toHex() + "}d{\\pict\\pngblip 00ff}e}";
+            QByteArray::number(png.size()) + " " + png +
+            "}c{\\pict\\emfblip 0102}"
+            "{\\pict\\jpegblip " +
+            jpeg.toHex() + "}d{\\pict\\pngblip 00ff}e}";
         const auto doc = Read(rtf);
         QCOMPARE(Text(*doc), u"a\uFFFCb\uFFFCc\uFFFCde"_qs);
         const QTextImageFormat first = FormatOf(*doc, u"\uFFFC"_qs).toImageFormat();
         QVERIFY(first.isValid());
-        QCOMPARE(first.width(), 12.0);  // 90 twips at 200 %
+        QCOMPARE(first.width(), 12.0);                          // 90 twips at 200 %
         QVERIFY(!first.hasProperty(QTextFormat::ImageHeight));  // its own height
         const QImage image =
             doc->resource(QTextDocument::ImageResource, QUrl(first.name())).value<QImage>();
@@ -366,8 +389,9 @@ class TestRtfReader : public QObject {
         QTextCursor c(doc.get());
         c.setPosition(doc->find("c").selectionEnd() + 1);
         const QTextImageFormat third = c.charFormat().toImageFormat();
-        QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(third.name())).value<QImage>().size(),
-                 QSize(4, 4));
+        QCOMPARE(
+            doc->resource(QTextDocument::ImageResource, QUrl(third.name())).value<QImage>().size(),
+            QSize(4, 4));
     }
 
     void insertsAtTheCursor() {
@@ -403,23 +427,23 @@ class TestRtfReader : public QObject {
     void malformed_data() {
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("text");
-        QTest::newRow("truncated") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 A;}}\\f0 abc{\\b de")
-                                   << u"abcde"_qs;
+        QTest::newRow("truncated")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 A;}}\\f0 abc{\\b de") << u"abcde"_qs;
         QTest::newRow("extra closing braces") << QByteArray("{\\rtf1 a}}}b") << u"a"_qs;
-        QTest::newRow("unclosed destination")
-            << QByteArray("{\\rtf1 a{\\*\\foo b{c") << u"a"_qs;
+        QTest::newRow("unclosed destination") << QByteArray("{\\rtf1 a{\\*\\foo b{c") << u"a"_qs;
         QTest::newRow("ends inside a control word") << QByteArray("{\\rtf1 a\\") << u"a"_qs;
         QTest::newRow("ends inside hex") << QByteArray("{\\rtf1\\ansicpg1251 a\\'c") << u"a"_qs;
         QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zzb}") << u"azzb"_qs;
         QTest::newRow("absurd parameters")
-            << QByteArray("{\\rtf1{\\uc99999999999\\u99999999999 abcdefghijklmnopq}r"
-                          "\\fs-99999999999 s\\f99999999999 t\\u-99999999999?u\\ansicpg-5\\'e9}")
+            << QByteArray(
+                   "{\\rtf1{\\uc99999999999\\u99999999999 abcdefghijklmnopq}r"
+                   "\\fs-99999999999 s\\f99999999999 t\\u-99999999999?u\\ansicpg-5\\'e9}")
             << u"\uFFFDqrst\uFFFDué"_qs;
         QTest::newRow("long control word")
             << QByteArray("{\\rtf1 ") + QByteArray(5000, 'x').prepend('\\') + " a}" << u"a"_qs;
         QTest::newRow("bin beyond the end") << QByteArray("{\\rtf1 a\\bin999999999 bc") << u"a"_qs;
-        QTest::newRow("control bytes") << QByteArray("{\\rtf1 a\0b\x01\\'0a\\u13?c\\u8233?d}", 30)
-                                       << u"abc\u2028d"_qs;
+        QTest::newRow("control bytes")
+            << QByteArray("{\\rtf1 a\0b\x01\\'0a\\u13?c\\u8233?d}", 30) << u"abc\u2028d"_qs;
         QTest::newRow("frame characters")
             << QByteArray("{\\rtf1 a\\u-560?\\u-559?\\u-4?b}") << u"a\uFFFD\uFFFD\uFFFDb"_qs;
         QTest::newRow("100000 nested groups keep their text")
@@ -427,12 +451,13 @@ class TestRtfReader : public QObject {
                    QByteArray(100000, '}') + "top}"
             << u"deep\nxtop"_qs;
         QTest::newRow("destination beyond the depth cap")
-            << QByteArray("{\\rtf1 ") + QByteArray(1500, '{') + "{\\*\\x hidden}{\\fonttbl{\\f0 A;}}v" +
-                   QByteArray(1500, '}') + "w}"
+            << QByteArray("{\\rtf1 ") + QByteArray(1500, '{') +
+                   "{\\*\\x hidden}{\\fonttbl{\\f0 A;}}v" + QByteArray(1500, '}') + "w}"
             << u"vw"_qs;
         QByteArray fonts = "{\\rtf1{\\fonttbl";
         for (int i = 0; i < 30000; ++i)
-            fonts += "{\\f" + QByteArray::number(i) + "\\fcharset204 Font" + QByteArray::number(i) + ";}";
+            fonts += "{\\f" + QByteArray::number(i) + "\\fcharset204 Font" + QByteArray::number(i) +
+                     ";}";
         fonts += "}\\f29999\\'c0}";
         QTest::newRow("30000 fonts") << fonts << u"А"_qs;
     }
@@ -462,12 +487,15 @@ class TestRtfReader : public QObject {
             {"striprtf/rtf/issue_38.rtf", "that tool writes | after each table cell"},
             {"striprtf/rtf/nested_table.rtf", "that tool writes | after each table cell"},
             {"striprtf/rtf/simple_table.rtf", "that tool writes | after each table cell"},
-            {"striprtf/rtf/Speiseplan_KW_32-33_Eybl.rtf", "that tool writes | after each table cell"},
+            {"striprtf/rtf/Speiseplan_KW_32-33_Eybl.rtf",
+             "that tool writes | after each table cell"},
             {"striprtf/rtf/hyperlink.rtf", "that tool adds (\"url\") after a link's text"},
             {"striprtf/rtf/hyperlinks.rtf", "that tool adds (\"url\") after a link's text"},
-            {"striprtf/rtf/mac_textedit_hyperlink.rtf", "that tool adds (\"url\") after a link's text"},
+            {"striprtf/rtf/mac_textedit_hyperlink.rtf",
+             "that tool adds (\"url\") after a link's text"},
             {"striprtf/rtf/issue_63.rtf", "list numbers are list formatting here, not text"},
-            {"striprtf/rtf/encoding.rtf", "two documents in one file: we stop at the first one's end"},
+            {"striprtf/rtf/encoding.rtf",
+             "two documents in one file: we stop at the first one's end"},
         };
         int files = 0, compared = 0;
         QStringList failures;
@@ -504,13 +532,15 @@ class TestRtfReader : public QObject {
     void speed() {
         QByteArray entry = kRichEdit + "\\pard\\f0\\fs20 ";
         while (entry.size() < 2000)
-            entry += "\\b\\'cb\\'e0\\'e7\\'e5\\'f0\\'ed\\'b3 \\b0\\'ef\\'f0\\'e8\\'eb\\'e0\\'e4\\'e8 "
-                     "\\u1169?\\'e4\\'eb\\'ff Laser 1.2.3 \\par\r\n";
+            entry +=
+                "\\b\\'cb\\'e0\\'e7\\'e5\\'f0\\'ed\\'b3 \\b0\\'ef\\'f0\\'e8\\'eb\\'e0\\'e4\\'e8 "
+                "\\u1169?\\'e4\\'eb\\'ff Laser 1.2.3 \\par\r\n";
         entry += "}";
         QByteArray big = kRichEdit;
         while (big.size() < (1 << 20))
-            big += "\\pard\\qj\\f0\\fs20 Text of a paragraph {\\b with} \\'ea\\'e8\\'f0\\'e8\\'eb"
-                   "\\'e8\\'f6\\'e5\\'fe {\\i and} \\u8212? more text here\\par\r\n";
+            big +=
+                "\\pard\\qj\\f0\\fs20 Text of a paragraph {\\b with} \\'ea\\'e8\\'f0\\'e8\\'eb"
+                "\\'e8\\'f6\\'e5\\'fe {\\i and} \\u8212? more text here\\par\r\n";
         big += "}";
         QElapsedTimer timer;
         timer.start();
