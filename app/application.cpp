@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/messages.h"
+#include "app/ui/messages.h"
 
 namespace st::app {
 

@@ -15,12 +15,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/datamodule.h"
-#include "app/formlayout.h"
-#include "app/inifile.h"
-#include "app/localtexts.h"
-#include "app/messages.h"
-#include "app/settings.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/formlayout.h"
+#include "app/core/inifile.h"
+#include "app/core/localtexts.h"
+#include "app/ui/messages.h"
+#include "app/core/settings.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
 #include "search/codeformat.h"

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/edition.h"
+#include "app/core/edition.h"
 #include "db/query.h"
 #include "search/quicksearch.h"
 

@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
-#include "app/datamodule.h"
-#include "app/inifile.h"
-#include "app/labelbinding.h"
-#include "app/messages.h"
-#include "app/resourceset.h"
+#include "app/ui/datamodule.h"
+#include "app/core/inifile.h"
+#include "app/ui/labelbinding.h"
+#include "app/ui/messages.h"
+#include "app/core/resourceset.h"
 #include "app/searchresults.h"
 #include "detail/detail.h"
 #include "pictures/editfigure.h"

@@ -2,7 +2,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/edition.h"
+#include "app/core/edition.h"
 
 namespace st::users {
 class TfrmLogin;

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/formlayout.h"
+#include "app/ui/formlayout.h"
 
 namespace st::detail {
 

@@ -8,8 +8,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "app/datamodule.h"
-#include "app/formlayout.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/formlayout.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "search/codeformat.h"

@@ -1,6 +1,6 @@
 #include "pictures/editfigure.h"
 
-#include "app/formlayout.h"
+#include "app/ui/formlayout.h"
 
 namespace st::pictures {
 

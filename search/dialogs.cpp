@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/datamodule.h"
-#include "app/formlayout.h"
-#include "app/localtexts.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/formlayout.h"
+#include "app/core/localtexts.h"
 #include "search/codeformat.h"
 
 namespace st::search {

@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 
-#include "app/datamodule.h"
-#include "app/formlayout.h"
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/formlayout.h"
+#include "app/core/inifile.h"
+#include "app/core/settings.h"
 #include "search/codeformat.h"
 #include "search/dialogs.h"
 #include "search/searchrun.h"

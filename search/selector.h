@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "app/edition.h"
+#include "app/core/edition.h"
 
 class QLabel;
 class QLineEdit;

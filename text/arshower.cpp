@@ -9,9 +9,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/inifile.h"
-#include "app/resourceset.h"
-#include "app/settings.h"
+#include "app/core/inifile.h"
+#include "app/core/resourceset.h"
+#include "app/core/settings.h"
 #include "text/richfields.h"
 #include "text/richview.h"
 

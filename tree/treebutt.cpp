@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "app/messages.h"
+#include "app/ui/messages.h"
 #include "tree/treev.h"
 
 namespace st::tree {

@@ -7,8 +7,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/localtexts.h"
-#include "app/wordtable.h"
+#include "app/core/localtexts.h"
+#include "app/core/wordtable.h"
 #include "text/fold.h"
 #include "text/hilight.h"
 #include "tree/treedelegate.h"

@@ -7,9 +7,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "app/datamodule.h"
-#include "app/formlayout.h"
-#include "app/localtexts.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/formlayout.h"
+#include "app/core/localtexts.h"
 
 namespace st::users {
 

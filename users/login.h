@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-#include "app/edition.h"
+#include "app/core/edition.h"
 
 class QLabel;
 class QLineEdit;

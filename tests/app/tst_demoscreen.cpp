@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/application.h"
-#include "app/datamodule.h"
-#include "app/messages.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/messages.h"
 #include "app/searchresults.h"
 #include "text/arshower.h"
 #include "text/richview.h"

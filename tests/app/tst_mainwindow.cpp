@@ -14,8 +14,8 @@
 #include <QTreeView>
 
 #include "app/application.h"
-#include "app/datamodule.h"
-#include "app/messages.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/messages.h"
 #include "app/searchresults.h"
 #include "db/query.h"
 #include "detail/nameshower.h"

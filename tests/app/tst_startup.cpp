@@ -13,10 +13,10 @@
 #include <QTimer>
 
 #include "app/application.h"
-#include "app/datamodule.h"
-#include "app/labelbinding.h"
-#include "app/messages.h"
-#include "app/resourceset.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/labelbinding.h"
+#include "app/ui/messages.h"
+#include "app/core/resourceset.h"
 #include "app/searchresults.h"
 #include "app/startup.h"
 #include "search/selector.h"

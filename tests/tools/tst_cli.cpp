@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/datamodule.h"
-#include "app/messages.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/messages.h"
 #include "app/searchresults.h"
 #include "search/dialogs.h"
 #include "text/arshower.h"

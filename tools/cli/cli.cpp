@@ -12,8 +12,8 @@
 #include <functional>
 #include <map>
 
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "app/core/inifile.h"
+#include "app/core/settings.h"
 #include "db/connstring.h"
 #include "db/database.h"
 #include "db/query.h"

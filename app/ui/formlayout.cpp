@@ -1,11 +1,11 @@
-#include "app/formlayout.h"
+#include "app/ui/formlayout.h"
 
 #include <QAction>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
-#include "app/wordtable.h"
+#include "app/core/wordtable.h"
 
 namespace st::app {
 

@@ -1,12 +1,12 @@
-#include "app/resourceset.h"
+#include "app/core/resourceset.h"
 
 #include <QDir>
 #include <QFile>
 #include <QResource>
 #include <atomic>
 
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "app/core/inifile.h"
+#include "app/core/settings.h"
 
 namespace st::app {
 

@@ -1,13 +1,13 @@
-#include "app/datamodule.h"
+#include "app/ui/datamodule.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/inifile.h"
-#include "app/localtexts.h"
-#include "app/messages.h"
-#include "app/resourceset.h"
-#include "app/settings.h"
+#include "app/core/inifile.h"
+#include "app/core/localtexts.h"
+#include "app/ui/messages.h"
+#include "app/core/resourceset.h"
+#include "app/core/settings.h"
 #include "db/connstring.h"
 #include "text/richcharset.h"
 

@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/inifile.h"
+#include "app/core/inifile.h"
 
 namespace st::app {
 

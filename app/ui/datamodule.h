@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/wordtable.h"
+#include "app/core/wordtable.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/schema.h"

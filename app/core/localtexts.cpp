@@ -1,6 +1,6 @@
-#include "app/localtexts.h"
+#include "app/core/localtexts.h"
 
-#include "app/wordtable.h"
+#include "app/core/wordtable.h"
 
 namespace st::app {
 namespace {

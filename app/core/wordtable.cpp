@@ -1,8 +1,8 @@
-#include "app/wordtable.h"
+#include "app/core/wordtable.h"
 
 #include <QStringList>
 
-#include "app/resourceset.h"
+#include "app/core/resourceset.h"
 #include "text/codepage.h"
 
 namespace st::app {

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "app/ui/messages.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/inifile.h"
+#include "app/core/inifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/labelbinding.h"
+#include "app/ui/labelbinding.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -3,10 +3,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/inifile.h"
-#include "app/localtexts.h"
-#include "app/resourceset.h"
-#include "app/wordtable.h"
+#include "app/core/inifile.h"
+#include "app/core/localtexts.h"
+#include "app/core/resourceset.h"
+#include "app/core/wordtable.h"
 #include "resources/resources.h"
 #include "text/codepage.h"
 

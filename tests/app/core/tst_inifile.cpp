@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrent>
 
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "app/core/inifile.h"
+#include "app/core/settings.h"
 #include "text/codepage.h"
 
 using namespace st::app;
