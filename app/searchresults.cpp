@@ -15,18 +15,19 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/ui/datamodule.h"
-#include "app/ui/formlayout.h"
 #include "app/core/inifile.h"
 #include "app/core/localtexts.h"
-#include "app/ui/messages.h"
 #include "app/core/settings.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/formlayout.h"
+#include "app/ui/messages.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
 #include "search/codeformat.h"
 #include "search/dialogs.h"
 #include "search/searchrun.h"
 #include "search/selector.h"
+#include "search/treeparam.h"
 #include "text/arshower.h"
 #include "text/fold.h"
 #include "text/richfields.h"
@@ -239,6 +240,8 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     connect(btSearch, &QPushButton::clicked, this, &TfrmSearchResults::btSearchClick);
     connect(btDetails, &QPushButton::clicked, this, &TfrmSearchResults::btDetailsClick);
     connect(btnZED, &QPushButton::clicked, this, &TfrmSearchResults::btnZEDClick);
+    connect(btnAdvancedSearch, &QPushButton::clicked, this,
+            &TfrmSearchResults::btnAdvancedSearchClick);
     connect(btnSelector, &QPushButton::clicked, this, &TfrmSearchResults::btnSelectorClick);
     connect(btnRefferer, &QPushButton::clicked, this, &TfrmSearchResults::btnTestCustomClick);
     connect(BtnFirst, &QPushButton::clicked, this, [this] { ashPrevi->thlFound.MarkFirst(); });
@@ -599,6 +602,30 @@ void TfrmSearchResults::ShowUKTSearch(const QString& st2, bool exact) {
     queAdvan.setSQL(st::search::MakeUKT_SQL(st2, exact));
     FillTree(queAdvan);
     PushHistory(queAdvan, caption);
+}
+
+void TfrmSearchResults::btnAdvancedSearchClick() {
+    if (treeParam_ && treeParam_->exec() == st::search::TfrmTreeParam::resultOk)
+        ShowAdvancedSearch();
+}
+
+void TfrmSearchResults::ShowAdvancedSearch() {
+    if (!treeParam_) return;
+    const st::search::AdvancedSearch search = treeParam_->search();
+    HiliShabs = search.highlightPatterns();
+    const QString caption = treeParam_->MakeCaption();
+    SetSearchTitle(caption);
+    queAdvan.close();
+    QStringList sql;
+    if (search.MakeSQL(sql)) {
+        queAdvan.setSQL(sql.join(u'\n'));
+        FillTree(queAdvan);
+        PushHistory(queAdvan, caption);
+    } else {
+        // Nothing to search for: the whole of the visible lists.
+        FillTree(trView->qrySelectAll);
+        PushHistory(trView->qrySelectAll, caption);
+    }
 }
 
 void TfrmSearchResults::btnTestCustomClick() {

@@ -19,6 +19,7 @@ class QTabWidget;
 namespace st::search {
 class TfrmSelector;
 class TfrmZEDCode;
+class TfrmTreeParam;
 }  // namespace st::search
 namespace st::tree {
 class TfamTreeV;
@@ -58,6 +59,7 @@ class TfrmSearchResults : public QWidget {
     void setSelector(st::search::TfrmSelector* selector) { selector_ = selector; }
     void setDetailWindow(QWidget* detail) { detail_ = detail; }
     void setZEDDialog(st::search::TfrmZEDCode* zed) { zed_ = zed; }
+    void setTreeParamDialog(st::search::TfrmTreeParam* dialog) { treeParam_ = dialog; }
     // Wires the viewers to the tree once the database is open.
     void OpenBases();
     void ShowMe();
@@ -87,6 +89,9 @@ class TfrmSearchResults : public QWidget {
     void btnZEDClick();
     void ShowZEDSearch();
     void ShowUKTSearch(const QString& st2, bool exact);
+    // The advanced search: the dialog, then its search.
+    void btnAdvancedSearchClick();
+    void ShowAdvancedSearch();
     // The entries of the referred list that a synonym names.
     void ShowReferal(int syid, bool isNew);
     void btnTestCustomClick();
@@ -167,6 +172,7 @@ class TfrmSearchResults : public QWidget {
     st::search::TfrmSelector* selector_ = nullptr;
     QWidget* detail_ = nullptr;
     st::search::TfrmZEDCode* zed_ = nullptr;
+    st::search::TfrmTreeParam* treeParam_ = nullptr;
     bool first_show = true;
     bool wired_ = false;
     bool searchDefault_ = false;

@@ -4,16 +4,17 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
-#include "app/ui/datamodule.h"
 #include "app/core/inifile.h"
-#include "app/ui/labelbinding.h"
-#include "app/ui/messages.h"
 #include "app/core/resourceset.h"
 #include "app/searchresults.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/labelbinding.h"
+#include "app/ui/messages.h"
 #include "detail/detail.h"
 #include "pictures/editfigure.h"
 #include "search/dialogs.h"
 #include "search/selector.h"
+#include "search/treeparam.h"
 #include "users/expertedit.h"
 #include "users/login.h"
 
@@ -42,6 +43,7 @@ void Program::createWindows() {
     frmSearchResults->setSelector(frmSelector);
     frmSearchResults->setDetailWindow(frmDetail);
     frmSearchResults->setZEDDialog(frmZEDCode);
+    frmSearchResults->setTreeParamDialog(frmTreeParam);
     QObject::connect(frmLogin, &st::users::TfrmLogin::aboutRequested, frmUpdatePath,
                      &QDialog::exec);
     dmMain->addBaseOpener([this] { frmSearchResults->OpenBases(); });

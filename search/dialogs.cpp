@@ -14,12 +14,6 @@
 
 namespace st::search {
 
-TfrmTreeParam::TfrmTreeParam(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmTreeParam"));
-    resize(520, 360);
-    st::app::ApplyLayout(this, QStringLiteral("TfrmTreeParam"));
-}
-
 void FormatCodeEdit(QLineEdit* edit, int mask) {
     const int s0 = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     const int s1 = s0 + int(edit->selectedText().size());

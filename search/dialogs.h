@@ -9,13 +9,6 @@ class QRadioButton;
 
 namespace st::search {
 
-// The advanced search dialog (filled by the advanced-search work).
-class TfrmTreeParam : public QDialog {
-    Q_OBJECT
-  public:
-    explicit TfrmTreeParam(QWidget* parent = nullptr);
-};
-
 // Reformats a code box as the user types, keeping the caret on its digits.
 void FormatCodeEdit(QLineEdit* edit, int mask);
 // A box of the chosen mode is written in black, the others in grey.
