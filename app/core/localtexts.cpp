@@ -1,5 +1,6 @@
 #include "app/core/localtexts.h"
 
+#include "app/core/resourceset.h"
 #include "app/core/wordtable.h"
 
 namespace st::app {
@@ -84,6 +85,15 @@ QString ComposeText(TextId id, int languageNumber, const WordTable& words) {
         }
     }
     return text;
+}
+
+QString ComposeCurrentText(TextId id) {
+    const auto raw =
+        ResourceSet::current().find(QStringLiteral("Strings"), QStringLiteral("Local_Words"));
+    const WordTable words = WordTable::parse(raw.value_or(QByteArray()));
+    const QString langPack = LayoutValue(LoadLayout(QStringLiteral("TdmMain")),
+                                         QStringLiteral("LangPack"), QStringLiteral("caption"));
+    return ComposeText(id, LanguageNumber(langPack), words);
 }
 
 }  // namespace st::app

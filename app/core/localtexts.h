@@ -37,5 +37,8 @@ int LanguageNumber(const QString& langPack);
 // The cascade: default, then the language 4/5 alternative, then the
 // word-table value ("\n" becomes CR LF in err_no_database).
 QString ComposeText(TextId id, int languageNumber, const WordTable& words);
+// The same with the current resource set's word table and language, for
+// callers without a data module.
+QString ComposeCurrentText(TextId id);
 
 }  // namespace st::app

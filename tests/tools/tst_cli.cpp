@@ -1,6 +1,8 @@
 // The command-line companion, run as a program on fixture databases, and
 // compared with the desktop program's own search path.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,14 +11,16 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/searchresults.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/messages.h"
-#include "app/searchresults.h"
 #include "search/dialogs.h"
+#include "search/treeparam.h"
 #include "text/arshower.h"
 #include "tools/builder.h"
 #include "tree/treev.h"
@@ -417,6 +421,69 @@ class TestCli : public QObject {
             desktopShape([&](st::app::TfrmSearchResults& w) { w.ShowUKTSearch(code, exact); });
         const bool none = o["hits"].toInt() == 0;
         QCOMPARE(none ? QStringLiteral("-0/0") : shapeOf(o["results"].toArray()), desktop);
+    }
+
+    // The advanced search: the same tree and caption as the dialog's search.
+    void sameAdvancedSearchAsDesktop_data() {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<bool>("anyOf");
+        QTest::addColumn<QString>("zones");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("one pattern") << QStringList{"pump"} << false << "" << false;
+        QTest::newRow("three, any") << QStringList{"pump", "valve", "laser"} << true << "" << false;
+        QTest::newRow("two, all") << QStringList{"pump", "laser"} << false << "" << false;
+        QTest::newRow("second only, full") << QStringList{"", "heat%exch"} << false << "" << true;
+        QTest::newRow("titles only") << QStringList{"pump"} << true << "title" << false;
+        QTest::newRow("codes only") << QStringList{"8413"} << false << "codes" << false;
+        QTest::newRow("text and reasons")
+            << QStringList{"рідин"} << false << "text,reasons" << false;
+        QTest::newRow("hostile") << QStringList{"' or 1=1 --"} << true << "" << false;
+        QTest::newRow("no pattern: everything") << QStringList{} << false << "" << false;
+    }
+    void sameAdvancedSearchAsDesktop() {
+        QFETCH(QStringList, patterns);
+        QFETCH(bool, anyOf);
+        QFETCH(QString, zones);
+        QFETCH(bool, full);
+        QStringList args{"advanced"};
+        if (anyOf) args << "--any";
+        if (full) args << "--full";
+        if (!zones.isEmpty()) args << "--zones" << zones;
+        const QJsonObject o = json(args << "--" << patterns);
+        QString caption;
+        const QString desktop = desktopShape([&](st::app::TfrmSearchResults& w) {
+            auto* d = new st::search::TfrmTreeParam(&w);
+            w.setTreeParamDialog(d);
+            QLineEdit* boxes[] = {d->txtSearch1, d->txtSearch2, d->txtSearch3};
+            for (int i = 0; i < patterns.size(); ++i) boxes[i]->setText(patterns[i]);
+            (anyOf ? d->rbuOR : d->rbuAND)->setChecked(true);
+            if (!zones.isEmpty()) {
+                d->chkEccnTitle->setChecked(zones.contains("title"));
+                d->chkEccnText->setChecked(zones.contains("text"));
+                d->chkSynonReason->setChecked(zones.contains("reasons"));
+                d->chkSynonCode->setChecked(zones.contains("codes"));
+            }
+            w.TabControl2->setCurrentIndex(full ? 0 : 1);
+            w.ShowAdvancedSearch();
+            caption = w.LeftHistory->itemText(0);
+        });
+        const bool none = o["hits"].toInt() == 0 && !full;
+        QCOMPARE(none ? QStringLiteral("-0/0") : shapeOf(o["results"].toArray()), desktop);
+        QCOMPARE(o["caption"].toString(), caption);
+    }
+
+    void advancedUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("four patterns") << QStringList{"advanced", "a", "b", "c", "d"};
+        QTest::newRow("unknown zone") << QStringList{"advanced", "--zones", "title,titles", "a"};
+        QTest::newRow("no zone") << QStringList{"advanced", "--zones", ",", "a"};
+    }
+    void advancedUsage() {
+        QFETCH(QStringList, args);
+        const Run r = cli(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.startsWith("searchtool-cli: "));
+        QVERIFY(r.out.isEmpty());
     }
 };
 

@@ -13,10 +13,12 @@
 #include <map>
 
 #include "app/core/inifile.h"
+#include "app/core/localtexts.h"
 #include "app/core/settings.h"
 #include "db/connstring.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "search/advanced.h"
 #include "search/codeformat.h"
 #include "search/quicksearch.h"
 #include "search/searchrun.h"
@@ -87,6 +89,22 @@ const QList<CommandSpec>& Commands() {
          "characters and is added at both ends, case and accents are ignored.\n"
          "An empty TEXT gives every entry. The result is the tree of the hits with\n"
          "their ancestors as context."},
+        {"advanced",
+         "PATTERN [PATTERN [PATTERN]]",
+         "the advanced search: up to three patterns over chosen zones",
+         {{"any", "", "any of the patterns suffices (default: every pattern must be found)"},
+          {"zones", "LIST",
+           "comma-separated zones among title, text, reasons, codes (default: all); "
+           "comments are always searched"},
+          {"lists", "IDS",
+           "comma-separated list ids to search, a group for its lists (default: all but the "
+           "excluded)"},
+          {"full", "", "whole-list mode: every entry of the lists, the hits marked"}},
+         "Each PATTERN is matched as the advanced search dialog matches it: \"%\" is\n"
+         "any run of characters and \"_\" one character, \"%\" is added at both ends,\n"
+         "case is ignored. An empty PATTERN counts as not given; with no pattern\n"
+         "(or only patterns over 30000 characters) every entry is given. The JSON\n"
+         "answer carries the search's caption."},
         {"code",
          "CODE",
          "the customs-code search (UKT ZED, or TN ZED with --tn)",
@@ -435,10 +453,12 @@ void PrintTree(Env& env, QTextStream& out, const st::search::SearchTree& t) {
     }
 }
 
-int ReportTree(Env& env, const ParsedArgs& a, QTextStream& out, st::search::SearchTree& t) {
+int ReportTree(Env& env, const ParsedArgs& a, QTextStream& out, st::search::SearchTree& t,
+               const QString& caption = QString()) {
     const int hits = t.hitCount();
     if (a.has(QStringLiteral("json"))) {
         QJsonObject o = Envelope(env, a);
+        if (!caption.isEmpty()) o[QStringLiteral("caption")] = caption;
         o[QStringLiteral("lists")] = env.visibleListIds();
         o[QStringLiteral("hits")] = hits;
         o[QStringLiteral("results")] = NodesJson(env, t);
@@ -507,6 +527,49 @@ int CmdSearch(Env& env, const ParsedArgs& a, QTextStream& out) {
     st::search::SearchTree t =
         st::search::LoadSearchTree(env.db(), *q, ModeOf(a), env.heads(), env.visibles());
     return ReportTree(env, a, out, t);
+}
+
+st::search::AdvancedZones ZonesOf(const ParsedArgs& a) {
+    st::search::AdvancedZones z;
+    if (!a.has(QStringLiteral("zones"))) return z;
+    z.title = z.text = z.reason = z.code = false;
+    const QString list = a.value(QStringLiteral("zones"));
+    for (const QString& raw : list.split(u',')) {
+        const QString name = raw.trimmed().toLower();
+        if (name == u"title")
+            z.title = true;
+        else if (name == u"text")
+            z.text = true;
+        else if (name == u"reasons")
+            z.reason = true;
+        else if (name == u"codes")
+            z.code = true;
+        else if (!name.isEmpty())
+            throw UsageError{QStringLiteral("unknown zone '%1' (title, text, reasons, codes)")
+                                 .arg(raw.trimmed())};
+    }
+    if (!(z.title || z.text || z.reason || z.code))
+        throw UsageError{QStringLiteral("--zones names no zone")};
+    return z;
+}
+
+int CmdAdvanced(Env& env, const ParsedArgs& a, QTextStream& out) {
+    if (a.positional.size() > 3)
+        throw UsageError{QStringLiteral("'advanced' takes at most three patterns")};
+    st::search::AdvancedSearch search;
+    search.zones = ZonesOf(a);
+    for (int i = 0; i < a.positional.size(); ++i) search.patterns[size_t(i)] = a.positional[i];
+    search.anyOf = a.has(QStringLiteral("any"));
+    using st::app::TextId;
+    const QString caption = search.MakeCaption(st::app::ComposeCurrentText(TextId::asaHead),
+                                               st::app::ComposeCurrentText(TextId::stiAnd),
+                                               st::app::ComposeCurrentText(TextId::stiOr));
+    QStringList sql;
+    auto q = std::make_unique<Query>(
+        env.db(), search.MakeSQL(sql) ? sql.join(u'\n') : st::search::kWholeListSearchSQL);
+    st::search::SearchTree t =
+        st::search::LoadSearchTree(env.db(), *q, ModeOf(a), env.heads(), env.visibles());
+    return ReportTree(env, a, out, t, caption);
 }
 
 int CmdCode(Env& env, const ParsedArgs& a, QTextStream& out) {
@@ -897,6 +960,7 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
         Env env(a);
         if (a.command == u"lists") return CmdLists(env, a, out);
         if (a.command == u"search") return CmdSearch(env, a, out);
+        if (a.command == u"advanced") return CmdAdvanced(env, a, out);
         if (a.command == u"code") return CmdCode(env, a, out);
         if (a.command == u"show") return CmdShow(env, a, out, err);
         if (a.command == u"entry") return CmdEntry(env, a, out, err);
