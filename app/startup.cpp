@@ -44,6 +44,8 @@ void Program::createWindows() {
     frmSearchResults->setDetailWindow(frmDetail);
     frmSearchResults->setZEDDialog(frmZEDCode);
     frmSearchResults->setTreeParamDialog(frmTreeParam);
+    frmLogin->setRights(frmDetail);
+    frmLogin->setExpertDialog(frmExpertEdit);
     QObject::connect(frmLogin, &st::users::TfrmLogin::aboutRequested, frmUpdatePath,
                      &QDialog::exec);
     dmMain->addBaseOpener([this] { frmSearchResults->OpenBases(); });

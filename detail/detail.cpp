@@ -22,6 +22,10 @@ void TfrmDetail::FormCreate() {
     st::app::ApplyLayout(this, QStringLiteral("TfrmDetail"));
 }
 
-void TfrmDetail::OpenBases() {}
+void TfrmDetail::OpenBases() {
+    ChangeLoginID();
+}
+
+void TfrmDetail::ChangeLoginID() {}
 
 }  // namespace st::detail

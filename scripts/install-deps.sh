@@ -17,6 +17,7 @@ sqlite3
 libjpeg62-turbo-dev
 mdbtools
 mdbtools-dev
+libsodium-dev
 xvfb
 xauth
 "

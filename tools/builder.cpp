@@ -14,6 +14,7 @@
 #include "search/codeformat.h"
 #include "text/fold.h"
 #include "text/rtfwrite.h"
+#include "users/passwords.h"
 
 namespace st::tools {
 namespace {
@@ -158,7 +159,7 @@ class Builder {
             Statement st(db_.handle(), "insert into expert values (?,?,?,?,?)");
             st.bind(1, o.value("id").toInt());
             st.bind(2, o.value("login").toString());
-            st.bind(3, o.value("password").toString());
+            st.bind(3, st::users::HashPassword(o.value("password").toString()));
             st.bind(4, o.value("name").toString());
             st.bind(5, o.value("canEditPictures").toBool() ? 1 : 0);
             st.step();

@@ -10,8 +10,11 @@ class QMenuBar;
 
 namespace st::users {
 
-// The login window shown at start-up. In this build it offers only the
-// anonymous start; the login fields come with the users work.
+class LoginRights;
+class TfrmExpertEdit;
+
+// The login window shown at start-up: the anonymous start, and in the expert
+// edition the login and password fields.
 class TfrmLogin : public QDialog {
     Q_OBJECT
   public:
@@ -24,10 +27,17 @@ class TfrmLogin : public QDialog {
     static constexpr int resultOk = 1;
     static constexpr int resultCancel = 2;
 
+    void setRights(LoginRights* rights) { rights_ = rights; }
+    void setExpertDialog(TfrmExpertEdit* dialog) { expertEdit_ = dialog; }
+
+    // Checks the typed login; true on success (the login state is then set).
+    bool get_login();
+    void btnLoginClick();
     void btnAnonymousClick();
     void btnCancelClick();
 
     QLabel* lblProgName;
+    QLabel* Image1;
     QLabel* lblLogin;
     QLabel* lblPassword;
     QLineEdit* txtLogin;
@@ -43,6 +53,8 @@ class TfrmLogin : public QDialog {
 
   private:
     st::app::EditionSwitches ed_;
+    LoginRights* rights_ = nullptr;
+    TfrmExpertEdit* expertEdit_ = nullptr;
 };
 
 }  // namespace st::users
