@@ -1,8 +1,10 @@
 #include "db/database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QFileInfo>
+#include <QUrl>
 #include <climits>
 
 #include "db/schema.h"
@@ -154,9 +156,10 @@ void Database::configure() {
     RegisterUnicodeFunctions(db_);
 }
 
-std::unique_ptr<Database> Database::connect(const QString& path, int flags) {
+std::unique_ptr<Database> Database::connect(const QString& path, int flags, QByteArray name) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    if (name.isEmpty()) name = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
     std::unique_ptr<Database> db(new Database(raw, path));  // closes the handle on failure too
     if (rc != SQLITE_OK) throw DbError(QStringLiteral("%1: %2").arg(path, errorText(raw)));
     db->configure();
@@ -165,32 +168,72 @@ std::unique_ptr<Database> Database::connect(const QString& path, int flags) {
 
 void Database::requireFile(const QString& path) {
     const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists() || !fi.isFile())
-        throw DbError(QStringLiteral("database file not found: %1").arg(path));
+    if (path.isEmpty()) throw DbError(QStringLiteral("no database file named"));
+    if (!fi.exists()) throw DbError(QStringLiteral("%1: no such file").arg(path));
+    if (!fi.isFile()) throw DbError(QStringLiteral("%1: not a file").arg(path));
+}
+
+bool Database::canWrite(const QString& path) {
+    // Writing needs the file and its folder (for the journal or the WAL files);
+    // access() also answers for read-only mounts, where root cannot write either.
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
+}
+
+bool Database::walWithoutLog(const QString& path) {
+    // Header bytes 18 and 19 are 2 in a file in WAL mode.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 && head.at(18) == 2 && head.at(19) == 2 &&
+           !QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
 std::unique_ptr<Database> Database::open(const QString& path) {
     requireFile(path);
+    if (!canWrite(path)) return openReadOnly(path);
     auto db = connect(path, SQLITE_OPEN_READWRITE);
     db->requireEntries();
     // Other instances share the file; WAL lets readers and a writer coexist.
-    // A read-only file keeps its journal mode.
     sqlite3_exec(db->db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     return db;
 }
 
 std::unique_ptr<Database> Database::openReadOnly(const QString& path) {
     requireFile(path);
-    auto db = connect(path, SQLITE_OPEN_READONLY);
+    // A writable file is opened for writing all the same (query_only keeps it
+    // read-only): only such a connection may remove the WAL files it made
+    // when it is the last one to close.
+    const bool writable = canWrite(path);
+    std::unique_ptr<Database> db;
+    if (!writable && walWithoutLog(path)) {
+        // Reading a WAL file needs its -shm index, which cannot be made in a
+        // folder we cannot write; with no -wal log the file itself is
+        // complete, and nobody writes it without making that log here.
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+        db = connect(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri);
+    } else {
+        db = connect(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    }
     sqlite3_exec(db->db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    db->readOnly_ = true;
     db->requireEntries();
     return db;
 }
 
 void Database::requireEntries() const {
     // The first read proves it is a database and one of ours.
-    if (!hasTable(QStringLiteral("List_Entries")))
-        throw DbError(QStringLiteral("%1 holds no table List_Entries").arg(path_));
+    bool ours = false;
+    try {
+        ours = hasTable(QStringLiteral("List_Entries"));
+    } catch (const DbError&) {
+        throw DbError(QStringLiteral("%1: %2").arg(path_, lastError()));
+    }
+    if (!ours)
+        throw DbError(QStringLiteral("%1: not a control-list database (it has no table "
+                                     "List_Entries)")
+                          .arg(path_));
 }
 
 std::unique_ptr<Database> Database::create(const QString& path) {
@@ -245,6 +288,10 @@ QString Database::lastError() const {
 // ---- Transaction ----------------------------------------------------------
 
 Transaction::Transaction(Database& db) : db_(db) {
+    if (db_.isReadOnly())
+        throw DbError(QStringLiteral("%1 is open for reading only (the file or its folder cannot "
+                                     "be written): nothing was saved")
+                          .arg(db_.path()));
     db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 

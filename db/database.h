@@ -51,15 +51,21 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing database file for reading and writing.
+    // Opens an existing database file for reading and writing; for reading
+    // only when the file or its folder cannot be written (isReadOnly()).
+    // Errors read "<path>: <cause>".
     static std::unique_ptr<Database> open(const QString& path);
     // Opens an existing database file that this connection never writes.
     static std::unique_ptr<Database> openReadOnly(const QString& path);
+    // True when the file or its folder can be written by this process.
+    static bool canWrite(const QString& path);
     // Makes a new, empty database file with the whole schema.
     static std::unique_ptr<Database> create(const QString& path);
 
     sqlite3* handle() const { return db_; }
     QString path() const { return path_; }
+    // Writes fail: every Transaction refuses to begin with a clear text.
+    bool isReadOnly() const { return readOnly_; }
 
     // Runs one or more statements that return no rows.
     void exec(const QString& sql);
@@ -76,13 +82,16 @@ class Database {
 
   private:
     Database(sqlite3* db, QString path);
-    static std::unique_ptr<Database> connect(const QString& path, int flags);
+    // name: what SQLite opens (a URI with SQLITE_OPEN_URI), the path when empty.
+    static std::unique_ptr<Database> connect(const QString& path, int flags, QByteArray name = {});
+    static bool walWithoutLog(const QString& path);
     void configure();
     void requireEntries() const;
     static void requireFile(const QString& path);
 
     sqlite3* db_;
     QString path_;
+    bool readOnly_ = false;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when left without commit().

@@ -5,7 +5,7 @@
 namespace st::db {
 namespace {
 
-enum class Tok { Space, String, Ident, Number, Param, Op, Other };
+enum class Tok { Space, String, Ident, Number, Param, Op, Concat, Other };
 
 struct Token {
     Tok kind;
@@ -60,7 +60,7 @@ QList<Token> tokenize(const QString& s) {
             while (j < n && (s[j].isDigit() || s[j] == u'.')) ++j;
             out.append({Tok::Number, s.mid(i, j - i)});
         } else if (c == u'&') {
-            out.append({Tok::Op, QStringLiteral("||")});
+            out.append({Tok::Concat, QStringLiteral("||")});
         } else if (c == u'<' || c == u'>' || c == u'!' || c == u'=') {
             if (j < n && (s[j] == u'=' || (c == u'<' && s[j] == u'>'))) ++j;
             out.append({Tok::Op, s.mid(i, j - i)});
@@ -84,6 +84,71 @@ qsizetype nextSignificant(const QList<Token>& t, qsizetype i, int dir) {
 bool isOperand(const Token& t) {
     return t.kind == Tok::String || t.kind == Tok::Ident || t.kind == Tok::Number ||
            t.kind == Tok::Param;
+}
+
+// The token span [first, last] of the operand that ends (dir -1) or starts
+// (dir +1) next to token i: one token, a parenthesised group, or a call.
+bool operandSpan(const QList<Token>& t, qsizetype i, int dir, qsizetype* first, qsizetype* last) {
+    qsizetype k = nextSignificant(t, i, dir);
+    if (k < 0) return false;
+    auto isText = [&](qsizetype j, const char16_t* s) {
+        return t[j].kind == Tok::Other && t[j].text == QStringView(s);
+    };
+    // A name right before a bracket calls a function, unless it is a keyword.
+    auto isCall = [&](qsizetype name) {
+        static const QStringList keywords = {"select", "where",  "and",    "or",      "not",
+                                             "in",     "like",   "on",     "when",    "then",
+                                             "else",   "by",     "as",     "is",      "exists",
+                                             "from",   "values", "having", "between", "case"};
+        return name >= 0 && t[name].kind == Tok::Ident &&
+               !keywords.contains(t[name].text, Qt::CaseInsensitive);
+    };
+    auto match = [&](qsizetype j, int step) {  // the bracket that closes the one at j
+        int depth = 0;
+        for (; j >= 0 && j < t.size(); j += step) {
+            if (isText(j, u"(")) depth += step;
+            if (isText(j, u")")) depth -= step;
+            if (depth == 0) return j;
+        }
+        return qsizetype(-1);
+    };
+    if (dir < 0) {
+        *last = k;
+        if (isText(k, u")")) {
+            k = match(k, -1);
+            if (k < 0) return false;
+            if (isCall(k - 1)) --k;
+        } else if (isText(k, u"(")) {
+            return false;
+        }
+        *first = k;
+    } else {
+        *first = k;
+        if (isCall(k) && k + 1 < t.size() && isText(k + 1, u"(")) ++k;
+        if (isText(k, u"(")) {
+            k = match(k, +1);
+            if (k < 0) return false;
+        } else if (isText(k, u")")) {
+            return false;
+        }
+        *last = k;
+    }
+    return true;
+}
+
+// Jet's '&' reads NULL as an empty text, where '||' would give NULL.
+void wrapConcatOperands(QList<Token>& t) {
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i].kind != Tok::Concat) continue;
+        for (int dir : {-1, +1}) {
+            qsizetype first = -1, last = -1;
+            if (!operandSpan(t, i, dir, &first, &last)) continue;
+            if (first == last && (t[first].kind == Tok::String || t[first].kind == Tok::Number))
+                continue;  // never NULL
+            t[first].text.prepend(QStringLiteral("ifnull("));
+            t[last].text.append(QStringLiteral(",'')"));
+        }
+    }
 }
 
 }  // namespace
@@ -112,6 +177,7 @@ QString TranslateJet(const QString& sql, const std::function<bool(const QString&
             for (qsizetype j = i + 1; j <= arg; ++j) toks[j].text.clear();
         }
     }
+    wrapConcatOperands(toks);
     auto textual = [&](const Token& t) {
         if (t.kind == Tok::String) return true;
         if (t.kind == Tok::Param && isTextParam) return isTextParam(t.text.mid(1));

@@ -38,23 +38,15 @@ void TableCursor::open() {
     for (const QString& k : index_->keys)
         if (!columns_.contains(k, Qt::CaseInsensitive))
             throw DbError(QStringLiteral("table %1 has no key column %2").arg(table_, k));
-    const QString keys = keyList();
-    const QString base =
-        QStringLiteral("select rowid,* from %1 where ").arg(QuoteIdentifier(table_));
-    const QString order = QStringLiteral(" order by %1,rowid limit 1").arg(keys);
-    byRowSt_ = std::make_unique<Statement>(db_->handle(), base + QStringLiteral("rowid=?1"));
-    nextSt_ = std::make_unique<Statement>(
-        db_->handle(), base +
-                           QStringLiteral("(%1,rowid)>(%2?)")
-                               .arg(keys, QString("?,").repeated(index_->keys.size())) +
-                           order);
+    byRowSt_ = std::make_unique<Statement>(
+        db_->handle(),
+        QStringLiteral("select rowid,* from %1 where rowid=?1").arg(QuoteIdentifier(table_)));
     open_ = true;
     hasRow_ = false;
 }
 
 void TableCursor::close() {
-    seekSt_.reset();
-    nextSt_.reset();
+    walkSt_.reset();
     byRowSt_.reset();
     open_ = false;
     hasRow_ = false;
@@ -75,26 +67,59 @@ bool TableCursor::loadFrom(Statement& st) {
     return hasRow_;
 }
 
+QString TableCursor::afterCondition(const QStringList& cols, const QVariantList& values,
+                                    bool inclusive) {
+    // Index order puts NULL first, as the engine's own order does. A row
+    // value comparison against a NULL is NULL and would end the walk, so a
+    // NULL among the values spells the comparison out column by column
+    // (the plain form keeps the index range scan for the usual case).
+    bool anyNull = false;
+    for (const QVariant& v : values) anyNull = anyNull || v.isNull();
+    const QString last = inclusive ? QStringLiteral(">=") : QStringLiteral(">");
+    if (!anyNull) {
+        QStringList marks;
+        for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?%1").arg(i + 1);
+        return QStringLiteral("(%1)%2(%3)").arg(cols.join(u','), last, marks.join(u','));
+    }
+    QString sql;
+    for (qsizetype i = cols.size() - 1; i >= 0; --i) {
+        const QString c = cols[i], m = QStringLiteral("?%1").arg(i + 1);
+        const bool null = values[i].isNull();
+        const QString equal = null ? c + QStringLiteral(" is null") : c + u'=' + m;
+        const QString after = null ? c + QStringLiteral(" is not null") : c + u'>' + m;
+        if (i == cols.size() - 1)
+            sql = inclusive ? (null ? QStringLiteral("1") : c + QStringLiteral(">=") + m) : after;
+        else
+            sql = QStringLiteral("(%1 or (%2 and (%3)))").arg(after, equal, sql);
+    }
+    return sql;
+}
+
+bool TableCursor::loadAfter(const QVariantList& values, qint64 rowid, bool inclusive) {
+    QStringList cols;
+    for (qsizetype i = 0; i < values.size(); ++i) cols << QuoteIdentifier(index_->keys[i]);
+    QVariantList all = values;
+    if (rowid != kNoRow) {
+        cols << QStringLiteral("rowid");
+        all << rowid;
+    }
+    const QString sql =
+        QStringLiteral("select rowid,* from %1 where %2 order by %3,rowid limit 1")
+            .arg(QuoteIdentifier(table_), afterCondition(cols, all, inclusive), keyList());
+    // The text depends on the key count and the NULLs among the values; keep the last.
+    if (!walkSt_ || QString::fromUtf8(sqlite3_sql(walkSt_->handle())) != sql)
+        walkSt_ = std::make_unique<Statement>(db_->handle(), sql);
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (!all[i].isNull()) walkSt_->bind(int(i + 1), all[i]);
+    return loadFrom(*walkSt_);
+}
+
 bool TableCursor::seek(const QVariantList& key) {
     if (!open_) open();
     cancel();
     const qsizetype n = std::min<qsizetype>(key.size(), index_->keys.size());
     if (n == 0) return first();
-    QStringList cols, marks;
-    for (qsizetype i = 0; i < n; ++i) {
-        cols << QuoteIdentifier(index_->keys[i]);
-        marks << QStringLiteral("?");
-    }
-    // The statement depends on how many key values are given; keep the last.
-    const QString sql =
-        QStringLiteral(
-            "select rowid,* from %1 where (%2)>=(%3) order by %4,rowid "
-            "limit 1")
-            .arg(QuoteIdentifier(table_), cols.join(u','), marks.join(u','), keyList());
-    if (!seekSt_ || QString::fromUtf8(sqlite3_sql(seekSt_->handle())) != sql)
-        seekSt_ = std::make_unique<Statement>(db_->handle(), sql);
-    for (qsizetype i = 0; i < n; ++i) seekSt_->bind(int(i + 1), key[i]);
-    return loadFrom(*seekSt_);
+    return loadAfter(key.mid(0, n), kNoRow, true);
 }
 
 bool TableCursor::findKey(const QVariantList& key) {
@@ -114,15 +139,16 @@ bool TableCursor::first() {
     return loadFrom(st);
 }
 
+QVariantList TableCursor::currentKey() const {
+    QVariantList cur;
+    for (const QString& k : index_->keys) cur << row_.value(k.toLower());
+    return cur;
+}
+
 void TableCursor::next() {
     if (!open_ || !hasRow_) return;
     cancel();
-    int i = 1;
-    QVariantList cur;
-    for (const QString& k : index_->keys) cur << row_.value(k.toLower());
-    for (const QVariant& v : cur) nextSt_->bind(i++, v);
-    nextSt_->bind(i, rowid_);
-    loadFrom(*nextSt_);
+    loadAfter(currentKey(), rowid_, false);
 }
 
 bool TableCursor::hasField(const QString& name) const {
@@ -205,18 +231,14 @@ void TableCursor::cancel() {
 void TableCursor::remove() {
     if (!hasRow_) return;
     cancel();
-    QVariantList cur;
-    for (const QString& k : index_->keys) cur << row_.value(k.toLower());
+    const QVariantList cur = currentKey();
     const qint64 gone = rowid_;
     Statement st(db_->handle(),
                  QStringLiteral("delete from %1 where rowid=?").arg(QuoteIdentifier(table_)));
     st.bind(1, gone);
     st.step();
     // Stand on the row that followed the deleted one.
-    int i = 1;
-    for (const QVariant& v : cur) nextSt_->bind(i++, v);
-    nextSt_->bind(i, gone);
-    loadFrom(*nextSt_);
+    loadAfter(cur, gone, false);
 }
 
 }  // namespace st::db

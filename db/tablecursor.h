@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <limits>
 #include <memory>
 
 #include "db/database.h"
@@ -57,6 +58,13 @@ class TableCursor {
     bool loadFrom(Statement& st);
     QString columnOf(const QString& name) const;
     QString keyList() const;
+    QVariantList currentKey() const;
+    static constexpr qint64 kNoRow = std::numeric_limits<qint64>::min();
+    // The WHERE text of "(cols) > values" (>= when inclusive) in index order.
+    static QString afterCondition(const QStringList& cols, const QVariantList& values,
+                                  bool inclusive);
+    // Loads the first row after the key values (and the rowid, unless kNoRow).
+    bool loadAfter(const QVariantList& values, qint64 rowid, bool inclusive);
 
     Database* db_;
     QString table_;
@@ -64,7 +72,7 @@ class TableCursor {
     const IndexDef* index_ = nullptr;
     bool open_ = false;
     QStringList columns_;
-    std::unique_ptr<Statement> seekSt_, nextSt_, byRowSt_;
+    std::unique_ptr<Statement> walkSt_, byRowSt_;
     bool hasRow_ = false;
     qint64 rowid_ = 0;
     QHash<QString, QVariant> row_;      // lower-case column -> value

@@ -252,7 +252,9 @@ void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 struct ColumnCache {
     sqlite3_int64 version = -1;
     sqlite3_int64 changes = -1;
-    std::vector<int> slot;  // rowid -> row index, -1 for none
+    // Entry_ID -> row index. Ids may be anything an Access autonumber gives
+    // (random, negative), so the map's size follows the rows, not the ids.
+    std::unordered_map<sqlite3_int64, int> slot;
     std::vector<std::array<std::string, 4>> values;
     std::vector<std::array<bool, 4>> isNull;
 };
@@ -277,10 +279,10 @@ void cachedLikeFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* cache = static_cast<ColumnCache*>(sqlite3_user_data(ctx));
     const sqlite3_int64 rowid = sqlite3_value_int64(argv[1]);
     const int column = sqlite3_value_int(argv[2]);
-    if (column < 0 || column > 3 || rowid < 0 || rowid >= sqlite3_int64(cache->slot.size()) ||
-        cache->slot[size_t(rowid)] < 0)
-        return sqlite3_result_null(ctx);
-    const size_t row = size_t(cache->slot[size_t(rowid)]);
+    if (column < 0 || column > 3) return sqlite3_result_null(ctx);
+    const auto at = cache->slot.find(rowid);
+    if (at == cache->slot.end()) return sqlite3_result_null(ctx);
+    const size_t row = size_t(at->second);
     if (cache->isNull[row][size_t(column)]) return sqlite3_result_null(ctx);
     std::unique_ptr<CompiledLike> once;
     auto* pattern = static_cast<CompiledLike*>(sqlite3_get_auxdata(ctx, 0));
@@ -344,11 +346,8 @@ void RefreshSearchColumnCache(sqlite3* db) {
         return;  // no table: every lookup answers NULL
     }
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const sqlite3_int64 rowid = sqlite3_column_int64(st, 0);
-        if (rowid < 0 || rowid > (sqlite3_int64(1) << 31)) continue;
-        if (size_t(rowid) >= c.slot.size())
-            c.slot.resize(size_t(rowid) + 1 + c.slot.size() / 2, -1);
-        c.slot[size_t(rowid)] = int(c.values.size());
+        const sqlite3_int64 id = sqlite3_column_int64(st, 0);
+        if (!c.slot.emplace(id, int(c.values.size())).second) continue;
         c.values.emplace_back();
         c.isNull.emplace_back();
         for (int k = 0; k < 4; ++k) {

@@ -5,9 +5,9 @@
 
 #include "app/core/inifile.h"
 #include "app/core/localtexts.h"
-#include "app/ui/messages.h"
 #include "app/core/resourceset.h"
 #include "app/core/settings.h"
+#include "app/ui/messages.h"
 #include "db/connstring.h"
 #include "text/richcharset.h"
 
@@ -110,13 +110,14 @@ void TdmMain::OpenBases() {
             RequestTermination();
             return;
         }
-        connectionString_ = st::db::ReplaceDataSource(st::db::kDesignConnectionString, path);
-        db_ = st::db::Database::open(st::db::DataSourceOf(connectionString_));
+        db_ = st::db::Database::open(path);
         optional_ = st::db::DetectOptionalSchema(*db_);
-    } catch (const st::db::DbError&) {
+    } catch (const st::db::DbError& e) {
         db_.reset();
         busy.restore();
-        ShowMessage(text_err_no_database);
+        // The file and the cause on a second line: a missing file, a file
+        // that is no database and a database of another kind read alike.
+        ShowMessage(text_err_no_database + u'\n' + e.text());
         Flags().showMainForm = false;
         RequestTermination();
         return;

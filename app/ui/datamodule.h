@@ -31,7 +31,6 @@ class TdmMain : public QObject {
     void addBaseOpener(std::function<void()> opener);
 
     st::db::Database* connection() const { return db_.get(); }
-    QString connectionString() const { return connectionString_; }
     const st::db::OptionalSchema& optional() const { return optional_; }
     // The optional parts of a connection's schema: as detected at opening for
     // the process's own connection, looked up for any other.
@@ -60,7 +59,6 @@ class TdmMain : public QObject {
   private:
     bool icoLoaded = false;
     std::unique_ptr<st::db::Database> db_;
-    QString connectionString_;
     st::db::OptionalSchema optional_;
     std::vector<std::function<void()>> openers_;
 };

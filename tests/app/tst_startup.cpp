@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,12 +15,12 @@
 #include <QTimer>
 
 #include "app/application.h"
-#include "app/ui/datamodule.h"
-#include "app/ui/labelbinding.h"
-#include "app/ui/messages.h"
 #include "app/core/resourceset.h"
 #include "app/searchresults.h"
 #include "app/startup.h"
+#include "app/ui/datamodule.h"
+#include "app/ui/labelbinding.h"
+#include "app/ui/messages.h"
 #include "search/selector.h"
 #include "text/richcharset.h"
 #include "tools/builder.h"
@@ -187,13 +189,20 @@ class TestStartup : public QObject {
         QTest::newRow("no settings file")
             << QByteArray()
             << "Unable to find DB_Name in section [Names] of " + dir.filePath("SearchTool.ini");
+        // The file and the cause on a second line.
         QTest::newRow("missing file")
-            << QByteArray("[Names]\nDB_Name=gone.db\n") << "Unable to open database";
+            << QByteArray("[Names]\nDB_Name=gone.db\n")
+            << "Unable to open database\n" + dir.filePath("gone.db") + ": no such file";
         QTest::newRow("not a database")
-            << QByteArray("[Names]\nDB_Name=SearchTool.ini\n") << "Unable to open database";
-        QTest::newRow("an Access file")
-            << QByteArray("[Names]\nDB_Name=old.mdb\n")
-            << TdmMain::AccessDatabaseMessage(dir.filePath("old.mdb"));
+            << QByteArray("[Names]\nDB_Name=SearchTool.ini\n")
+            << "Unable to open database\n" + dir.filePath("SearchTool.ini") +
+                   ": file is not a database";
+        QTest::newRow("a database of another kind")
+            << QByteArray("[Names]\nDB_Name=other.db\n")
+            << "Unable to open database\n" + dir.filePath("other.db") +
+                   ": not a control-list database (it has no table List_Entries)";
+        QTest::newRow("an Access file") << QByteArray("[Names]\nDB_Name=old.mdb\n")
+                                        << TdmMain::AccessDatabaseMessage(dir.filePath("old.mdb"));
     }
     void databaseFailures() {
         QFETCH(QByteArray, ini);
@@ -202,6 +211,12 @@ class TestStartup : public QObject {
             QFile access(dir.filePath("old.mdb"));
             QVERIFY(access.open(QIODevice::WriteOnly));
             access.write(QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(2000, '\0'));
+        }
+        if (!QFile::exists(dir.filePath("other.db"))) {
+            sqlite3* raw = nullptr;
+            sqlite3_open(QFile::encodeName(dir.filePath("other.db")).constData(), &raw);
+            sqlite3_exec(raw, "create table t (x)", nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
         }
         if (ini.isEmpty())
             QFile::remove(dir.filePath("SearchTool.ini"));

@@ -1,8 +1,12 @@
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "db/connstring.h"
 #include "db/database.h"
@@ -34,6 +38,28 @@ const char* kFixture = R"({
     ]}
   ]
 })";
+
+// Runs fn where the folder cannot be written: as user nobody when we are
+// root (root writes anywhere), else with the folder's write bits taken away.
+// Returns fn's result, or -1 when it could not run.
+int WithoutWriteAccess(const QString& folder, const std::function<int()>& fn) {
+    if (::geteuid() != 0) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const int rc = fn();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return rc;
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::ExeOther);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        ::_exit(fn());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 }  // namespace
 
@@ -81,6 +107,99 @@ class TestDatabase : public QObject {
         } catch (const DbError& e) {
             QVERIFY(e.text().contains("List_Entries"));
         }
+    }
+
+    // Each failure names the file and its own cause.
+    void openErrorsNameFileAndCause_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing") << "missing.db"
+                                 << "no such file";
+        QTest::newRow("not a database") << "junk.db"
+                                        << "file is not a database";
+        QTest::newRow("not ours") << "other.db"
+                                  << "no table List_Entries";
+        QTest::newRow("semicolon in the name") << "a;b.db"
+                                               << "no such file";
+    }
+    void openErrorsNameFileAndCause() {
+        QFETCH(QString, file);
+        QFETCH(QString, cause);
+        for (auto opener : {&Database::open, &Database::openReadOnly}) {
+            try {
+                opener(dir.filePath(file));
+                QFAIL("opened");
+            } catch (const DbError& e) {
+                QVERIFY2(e.text().startsWith(dir.filePath(file) + ": "), qPrintable(e.text()));
+                QVERIFY2(e.text().contains(cause), qPrintable(e.text()));
+            }
+        }
+    }
+
+    // A database in a folder the user cannot write (a share, a packaged demo)
+    // is browsed and searched; every save reports a clear error and changes nothing.
+    void readOnlyFolderOpensForReading_data() {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("rollback journal") << false;
+        QTest::newRow("WAL file") << true;
+    }
+    void readOnlyFolderOpensForReading() {
+        QFETCH(bool, wal);
+        QTemporaryDir d;
+        const QString path = d.filePath("ro.db");
+        QVERIFY(QFile::copy(dbPath(), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        {
+            auto w = Database::open(path);  // leaves the file in WAL mode
+            if (!wal) w->exec("PRAGMA journal_mode=DELETE");
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        const int rc = WithoutWriteAccess(d.path(), [&] {
+            try {
+                auto r = Database::open(path);
+                if (!r->isReadOnly()) return 1;
+                Query q(r.get(),
+                        "select Entry_ID from List_Entries where List_Title like :p "
+                        "order by Entry_ID");
+                q.setUseSearchCache(true);
+                q.setParam("p", "%насос%");
+                q.open();
+                if (q.eof() || q.field(0).toInt() != 11) return 2;
+                q.close();
+                try {
+                    Transaction t(*r);
+                    return 3;
+                } catch (const DbError& e) {
+                    if (!e.text().contains("nothing was saved")) return 4;
+                }
+                try {
+                    r->exec("update List_Entries set List_Title='x'");
+                    return 5;
+                } catch (const DbError&) {
+                }
+                return 0;
+            } catch (const DbError& e) {
+                qWarning("%s", qPrintable(e.text()));
+                return 6;
+            }
+        });
+        QCOMPARE(rc, 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(QDir(d.path()).entryList(QDir::Files), QStringList{"ro.db"});
+    }
+
+    void pathIsTakenAsItIs() {
+        // No connection string stands between the name and the file.
+        QTemporaryDir d;
+        const QString odd = d.filePath("lists;Data Source=x;.db");
+        QVERIFY(QFile::copy(dbPath(), odd));
+        auto o = Database::open(odd);
+        QCOMPARE(o->path(), odd);
+        QVERIFY(!o->isReadOnly());
     }
 
     void unicodeLike_data() {
@@ -169,6 +288,33 @@ class TestDatabase : public QObject {
         QCOMPARE(column("select 'R&D'"), (QVariantList{"R&D"}));
     }
 
+    // A NULL operand of '&' is an empty text, as Jet reads it.
+    void ampersandTakesNullAsEmpty_data() {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("column") << "'a' & Plain_After & 'b'"
+                                << "ab";
+        QTest::newRow("parameter") << "'a' & :nothing"
+                                   << "a";
+        QTest::newRow("null first") << "NULL & 'x'"
+                                    << "x";
+        QTest::newRow("call") << "upper(Plain_After) & 'x' & lower(Entry_Short)"
+                              << "x1a001";
+        QTest::newRow("group") << "('(' & Plain_After) & (Plain_After & ')')"
+                               << "()";
+        QTest::newRow("nested groups") << "((Plain_After & '1') & (Entry_Short & Plain_After))"
+                                       << "11A001";
+    }
+    void ampersandTakesNullAsEmpty() {
+        QFETCH(QString, expr);
+        QFETCH(QString, value);
+        Query q(db.get(), "select " + expr + " from List_Entries where Entry_ID=11");
+        q.setParam("nothing", QVariant());
+        q.open();
+        QCOMPARE(q.field(0).toString(), value);
+        QVERIFY(!q.field(0).isNull());
+    }
+
     void fieldInsideInList() {
         // "0,Entry_id" lets list heads and rows without a list through the filter.
         QCOMPARE(column("select Entry_id from List_entries where Revision_id in (0,Entry_id) "
@@ -222,6 +368,29 @@ class TestDatabase : public QObject {
         QCOMPARE(q.field("ENTRY_id").toInt(), 1);  // any case
     }
 
+    // Ids as Access random autonumbers give them: huge and negative.
+    void searchCacheTakesAnyId() {
+        QTemporaryDir d;
+        QFile::copy(dbPath(), d.filePath("ids.db"));
+        auto w = Database::open(d.filePath("ids.db"));
+        w->exec(
+            "update List_Entries set Entry_ID=2000000000 where Entry_ID=16;"
+            "update List_Entries set Entry_ID=-7 where Entry_ID=21;"
+            "update List_Entries set Entry_ID=-2147483648 where Entry_ID=11;");
+        Query q(w.get(),
+                "select Entry_ID from List_Entries where Plain_Title like :p or "
+                "List_Title like :p order by Entry_ID");
+        q.setUseSearchCache(true);
+        q.setParam("p", "%насос%");
+        QVariantList ids;
+        for (q.open(); !q.eof(); q.next()) ids << q.field(0);
+        QCOMPARE(ids, (QVariantList{int(-2147483647 - 1), -7}));
+        q.setParam("p", "%q-switched%");
+        ids.clear();
+        for (q.open(); !q.eof(); q.next()) ids << q.field(0);
+        QCOMPARE(ids, (QVariantList{2000000000}));
+    }
+
     void keyedSeeks_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("found");
@@ -255,6 +424,42 @@ class TestDatabase : public QObject {
         QCOMPARE(t.field("ENTRY_ID").toInt(), 21);
         t.next();
         QVERIFY(t.eof());
+    }
+
+    // NULL keys come first, as in Jet, and a walk never skips a row.
+    void walkOverNullKeys_data() {
+        QTest::addColumn<bool>("index");
+        QTest::newRow("with the index") << true;
+        QTest::newRow("without the index") << false;
+    }
+    void walkOverNullKeys() {
+        QFETCH(bool, index);
+        QTemporaryDir d;
+        QFile::copy(dbPath(), d.filePath("n.db"));
+        auto w = Database::open(d.filePath("n.db"));
+        if (!index) w->exec("drop index if exists Comments_Comment_time");
+        w->exec(
+            "insert into Comments (comment_id, entry_id, mk_date) values "
+            "(1, 11, '2020-05-01'), (2, 11, NULL), (3, 11, '2021-01-01'), (4, 11, NULL),"
+            "(5, 15, '2019-01-01'), (6, NULL, NULL)");
+        TableCursor t(w.get(), "Comments", "Comment_time");
+        QList<int> walk;
+        for (t.first(); !t.eof(); t.next()) walk << t.field("comment_id").toInt();
+        QCOMPARE(walk, (QList<int>{6, 2, 4, 1, 3, 5}));
+        QVERIFY(t.seek(QVariantList{11}));
+        walk.clear();
+        for (; !t.eof() && t.field("entry_id").toInt() == 11; t.next())
+            walk << t.field("comment_id").toInt();
+        QCOMPARE(walk, (QList<int>{2, 4, 1, 3}));
+        // A seek on a NULL key finds the NULL rows first.
+        QVERIFY(t.seek(QVariantList{11, QVariant()}));
+        QCOMPARE(t.field("comment_id").toInt(), 2);
+        QVERIFY(t.seek(QVariantList{QVariant()}));
+        QCOMPARE(t.field("comment_id").toInt(), 6);
+        // Deleting a row with NULL keys stands on the next one.
+        QVERIFY(t.seek(QVariantList{11, QVariant()}));
+        t.remove();
+        QCOMPARE(t.field("comment_id").toInt(), 4);
     }
 
     void seekIsRightWithoutTheIndex() {
@@ -370,27 +575,6 @@ class TestDatabase : public QObject {
         QFETCH(QString, name);
         QFETCH(QString, path);
         QCOMPARE(ResolveDbPath(name, "/w"), path);
-    }
-
-    void dataSourceRewrite_data() {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("middle") << "Provider=P;Data Source=old.db;Persist Security Info=False"
-                                << "Provider=P;Data Source=/w/new.db;Persist Security Info=False";
-        QTest::newRow("last item") << "Provider=P;Data Source=C:\\old.mdb"
-                                   << "Provider=P;Data Source=/w/new.db";
-        QTest::newRow("lower-case key kept") << "provider=P;data source=x;y=1"
-                                             << "provider=P;data source=/w/new.db;y=1";
-        QTest::newRow("none") << "Provider=P"
-                              << "Provider=P;Data Source=/w/new.db";
-        QTest::newRow("empty value") << "Data Source=;x=1"
-                                     << "Data Source=/w/new.db;x=1";
-    }
-    void dataSourceRewrite() {
-        QFETCH(QString, before);
-        QFETCH(QString, after);
-        QCOMPARE(ReplaceDataSource(before, "/w/new.db"), after);
-        QCOMPARE(DataSourceOf(after), QString("/w/new.db"));
     }
 };
 

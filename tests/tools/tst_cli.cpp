@@ -19,6 +19,7 @@
 #include "app/searchresults.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/messages.h"
+#include "db/database.h"
 #include "search/dialogs.h"
 #include "search/treeparam.h"
 #include "text/arshower.h"
@@ -154,6 +155,13 @@ class TestCli : public QObject {
         writeFile("plain.txt", "not rich text");
         writeFile("e.rtf",
                   "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b bold} w\\u246?rld\\par}");
+        {
+            // A sparse file: 300 MiB that take no room on the disk.
+            QFile huge(dir.filePath("huge.rtf"));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            huge.write("{\\rtf1 ");
+            QVERIFY(huge.resize(qint64(300) << 20));
+        }
         writeFile("items.txt", "8413\nнасос%\n\nno such thing\n8413 70 30 00\n9999 99\n");
     }
 
@@ -251,6 +259,18 @@ class TestCli : public QObject {
             << "";
         QTest::newRow("screen missing file") << QStringList{"screen", "none.txt"} << 2 << ""
                                              << "cannot read none.txt";
+        QTest::newRow("--lists empty") << QStringList{"search", "--lists", "", "pump"} << 2 << ""
+                                       << "name at least one list id";
+        QTest::newRow("--lists commas only")
+            << QStringList{"search", "--lists", ",,", "pump"} << 2 << ""
+            << "name at least one list id";
+        // Endless inputs are refused with a message, not read into memory.
+        QTest::newRow("rtf2txt endless") << QStringList{"rtf2txt", "/dev/zero"} << 2 << ""
+                                         << "not an RTF file";
+        QTest::newRow("rtf2txt too large") << QStringList{"rtf2txt", "huge.rtf"} << 2 << ""
+                                           << "huge.rtf is larger than 256 MiB";
+        QTest::newRow("screen endless") << QStringList{"screen", "/dev/zero"} << 2 << ""
+                                        << "/dev/zero is larger than 16 MiB";
     }
     void commands() {
         QFETCH(QStringList, args);
@@ -358,6 +378,8 @@ class TestCli : public QObject {
 
     // Nothing the companion does writes the database or the settings.
     void neverWrites() {
+        // As the desktop program leaves it: in WAL mode.
+        st::db::Database::open(dir.filePath("c.db"));
         const QByteArray db = hashOf("c.db"), ini = hashOf("SearchTool.ini");
         const QStringList before = QDir(dir.path()).entryList(QDir::Files);
         for (const QStringList& args :
@@ -366,13 +388,8 @@ class TestCli : public QObject {
             QVERIFY(cli(args).status == 0);
         QCOMPARE(hashOf("c.db"), db);
         QCOMPARE(hashOf("SearchTool.ini"), ini);
-        QStringList after = QDir(dir.path()).entryList(QDir::Files);
-        after.removeAll("c.db-shm");  // readers of a WAL file share its index
-        after.removeAll("c.db-wal");
-        QStringList expected = before;
-        expected.removeAll("c.db-shm");
-        expected.removeAll("c.db-wal");
-        QCOMPARE(after, expected);
+        // The WAL files a reader makes go with it: none is left behind.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
     }
 
     // The same entries, order, hits and context as the main window's search.

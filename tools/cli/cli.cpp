@@ -313,8 +313,12 @@ class Env {
         st::search::ApplyExcludedLists(heads_, st::app::ReadExcludedLists(ini()));
         if (args_.has(QStringLiteral("lists"))) {
             QList<int> wanted;
-            for (const QString& part :
-                 args_.value(QStringLiteral("lists")).split(u',', Qt::SkipEmptyParts)) {
+            const QStringList parts =
+                args_.value(QStringLiteral("lists")).split(u',', Qt::SkipEmptyParts);
+            if (parts.isEmpty())
+                throw UsageError{
+                    QStringLiteral("--lists: name at least one list id (see 'lists')")};
+            for (const QString& part : parts) {
                 bool ok = false;
                 const int id = part.trimmed().toInt(&ok);
                 if (!ok)
@@ -799,6 +803,22 @@ int CmdEntry(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err) 
     return kFound;
 }
 
+// ---- reading input files -------------------------------------------------
+
+// Inputs are read whole, so their size is bounded: a device or a runaway
+// pipe gets a message, not all the memory there is.
+constexpr qint64 kScreenLimit = qint64(16) << 20;
+constexpr qint64 kRtfLimit = qint64(256) << 20;
+
+QByteArray ReadBounded(QFile& f, const QString& name, qint64 limit) {
+    QByteArray bytes = f.read(limit + 1);
+    if (bytes.size() > limit)
+        throw UsageError{QStringLiteral("%1 is larger than %2 MiB; split it")
+                             .arg(name == u"-" ? QStringLiteral("standard input") : name)
+                             .arg(limit >> 20)};
+    return bytes;
+}
+
 // ---- screen ---------------------------------------------------------------
 
 bool IsCodeLine(const QString& line) {
@@ -829,7 +849,7 @@ int CmdScreen(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err)
         if (!f.open(QIODevice::ReadOnly))
             throw UsageError{QStringLiteral("cannot read %1: %2").arg(file, f.errorString())};
     }
-    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    QStringList lines = QString::fromUtf8(ReadBounded(f, file, kScreenLimit)).split(u'\n');
     Database* db = env.db();
     const QString visibles = env.visibles();
     int textLines = 0;
@@ -923,10 +943,10 @@ int CmdRtf2Txt(const ParsedArgs& a, QTextStream& out) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw UsageError{QStringLiteral("cannot read %1: %2").arg(file, f.errorString())};
-    const QByteArray bytes = f.readAll();
-    if (!st::text::LooksLikeRtf(bytes))
+    if (!st::text::LooksLikeRtf(f.peek(64)))
         throw UsageError{
             QStringLiteral("%1 is not an RTF file (it does not begin with {\\rtf)").arg(file)};
+    const QByteArray bytes = ReadBounded(f, file, kRtfLimit);
     const QString text = st::text::RtfPlainText(bytes);
     out << text;
     if (!text.endsWith(u'\n')) out << '\n';
@@ -970,6 +990,12 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
         return kError;
     } catch (const DbError& e) {
         err << "searchtool-cli: database error: " << e.text() << '\n';
+        return kError;
+    } catch (const std::bad_alloc&) {
+        err << "searchtool-cli: out of memory\n";
+        return kError;
+    } catch (const std::exception& e) {
+        err << "searchtool-cli: " << e.what() << '\n';
         return kError;
     }
 }
