@@ -98,26 +98,52 @@ IniFile IniFile::current() {
     return IniFile(currentPath());
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+IniFile::Snapshot IniFile::snapshot() const {
+    Snapshot snap;
     const Parsed p = load(path_);
-    qsizetype s, k, last;
-    locate(p.lines, section, key, &s, &k, &last);
-    if (k < 0) return def;
-    QString name, value;
-    keyValue(p.lines[k], &name, &value);
-    return value;
+    // Only the first section of a name counts, and in it the first of a key.
+    QHash<QString, QString>* current = nullptr;
+    for (const QString& line : p.lines) {
+        QString name, key, value;
+        if (sectionName(line, &name)) {
+            const QString lower = name.toLower();
+            current = snap.sections_.contains(lower) ? nullptr : &snap.sections_[lower];
+            continue;
+        }
+        if (current && keyValue(line, &key, &value) && !current->contains(key.toLower()))
+            current->insert(key.toLower(), value);
+    }
+    return snap;
+}
+
+QString IniFile::Snapshot::readString(const QString& section, const QString& key,
+                                      const QString& def) const {
+    const auto s = sections_.constFind(section.toLower());
+    if (s == sections_.cend()) return def;
+    const auto k = s->constFind(key.toLower());
+    return k == s->cend() ? def : *k;
+}
+
+int IniFile::Snapshot::readInteger(const QString& section, const QString& key, int def) const {
+    int v = 0;
+    return ParseProfileInteger(readString(section, key), &v) ? v : def;
+}
+
+bool IniFile::Snapshot::hasKey(const QString& section, const QString& key) const {
+    const auto s = sections_.constFind(section.toLower());
+    return s != sections_.cend() && s->contains(key.toLower());
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    return snapshot().readString(section, key, def);
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const {
-    const Parsed p = load(path_);
-    qsizetype s, k, last;
-    locate(p.lines, section, key, &s, &k, &last);
-    return k >= 0;
+    return snapshot().hasKey(section, key);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-    int v = 0;
-    return ParseProfileInteger(readString(section, key), &v) ? v : def;
+    return snapshot().readInteger(section, key, def);
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {

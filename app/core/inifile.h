@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 
 namespace st::app {
@@ -9,12 +10,28 @@ namespace st::app {
 // windows-1251 for files that are not valid UTF-8; written as UTF-8.
 class IniFile {
   public:
+    // The file's keys as read at one moment: many reads, one parse.
+    class Snapshot {
+      public:
+        QString readString(const QString& section, const QString& key,
+                           const QString& def = QString()) const;
+        int readInteger(const QString& section, const QString& key, int def) const;
+        bool hasKey(const QString& section, const QString& key) const;
+
+      private:
+        friend class IniFile;
+        // lower-case section -> lower-case key -> value; the first of each wins
+        QHash<QString, QHash<QString, QString>> sections_;
+    };
+
     explicit IniFile(const QString& path);
     // "SearchTool.ini" in the current directory, as it is at this moment.
     static IniFile current();
     static QString currentPath();
 
     QString path() const { return path_; }
+    // Reads and parses the file once; for reading many keys.
+    Snapshot snapshot() const;
 
     QString readString(const QString& section, const QString& key,
                        const QString& def = QString()) const;

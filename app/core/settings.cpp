@@ -6,7 +6,8 @@ QString ReadLanguageCode(const IniFile& f) {
     return f.readString(ini::Names, ini::Language).left(3);
 }
 
-QList<int> ReadExcludedLists(const IniFile& f) {
+QList<int> ReadExcludedLists(const IniFile& file) {
+    const IniFile::Snapshot f = file.snapshot();
     QList<int> out;
     for (int n = 1;; ++n) {
         const int id = f.readInteger(ini::Excluded, QStringLiteral("List_%1").arg(n), 0);
@@ -16,7 +17,8 @@ QList<int> ReadExcludedLists(const IniFile& f) {
     return out;
 }
 
-CompositionRules ReadCompositionRules(const IniFile& f, const QString& section) {
+CompositionRules ReadCompositionRules(const IniFile& file, const QString& section) {
+    const IniFile::Snapshot f = file.snapshot();
     CompositionRules r;
     r.top_max = std::min(f.readInteger(section, QStringLiteral("top_max"), 20), 20);
     DepthRule prev;  // defaults for depth 0: 0, -1, -1

@@ -1,9 +1,15 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrent>
+#include <atomic>
+#include <thread>
 
 #include "app/core/inifile.h"
 #include "app/core/settings.h"
@@ -164,6 +170,38 @@ class TestIniFile : public QObject {
         QFETCH(QList<int>, lists);
         write("[Excluded]\n" + section);
         QCOMPARE(ReadExcludedLists(IniFile(path())), lists);
+    }
+
+    // A whole section is read in one pass over the file: through a pipe
+    // that gives its text once, every key is still found.
+    void manyKeysAreReadInOnePass() {
+        QTemporaryDir d;
+        const QString fifo = d.filePath("SearchTool.ini");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QByteArray text = "[Excluded]\n";
+        QList<int> lists;
+        for (int n = 1; n <= 4000; ++n) {
+            text += QByteArray("List_") + QByteArray::number(n) + '=' + QByteArray::number(n + 7) +
+                    '\n';
+            lists << n + 7;
+        }
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            // Each opening of the pipe by a reader gets the text the first time only.
+            for (bool first = true; !done; first = false) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+                if (fd < 0) return;
+                if (first && ::write(fd, text.constData(), size_t(text.size())) != text.size())
+                    qWarning("short write");
+                ::close(fd);
+            }
+        });
+        const QList<int> read = ReadExcludedLists(IniFile(fifo));
+        done = true;
+        const int release = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        ::close(release);
+        QCOMPARE(read, lists);
     }
 
     void ruleChainDefaults() {
