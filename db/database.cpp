@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <climits>
 
+#include "db/codeindex.h"
 #include "db/schema.h"
 #include "db/unicode.h"
 
@@ -144,6 +145,8 @@ QString Statement::textValue(int i) const {
 Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
 
 Database::~Database() {
+    ForgetSearchColumnCache(db_);
+    ForgetCodeIndex(db_);
     sqlite3_close_v2(db_);
 }
 

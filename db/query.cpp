@@ -1,5 +1,7 @@
 #include "db/query.h"
 
+#include "db/codeindex.h"
+
 #include "db/jetsql.h"
 #include "db/unicode.h"
 
@@ -71,7 +73,9 @@ void Query::prepare() {
         return it != params_.constEnd() && it->second.typeId() == QMetaType::QString;
     };
     if (searchCache_) RefreshSearchColumnCache(db_->handle());
-    stmt_ = std::make_unique<Statement>(db_->handle(), TranslateJet(sql_, isText, searchCache_));
+    stmt_ = std::make_unique<Statement>(
+        db_->handle(),
+        TranslateJet(ExpandCodeSubqueries(db_->handle(), sql_), isText, searchCache_));
     for (int i = 1; i <= stmt_->parameterCount(); ++i) {
         const QString name = stmt_->parameterName(i);
         const auto it = params_.constFind(name.mid(1).toLower());

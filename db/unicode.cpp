@@ -314,6 +314,12 @@ int unocase(void*, int la, const void* a, int lb, const void* b) {
 
 }  // namespace
 
+std::string FoldForLike(std::string_view utf8) {
+    std::string out;
+    foldUtf8Bytes(reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()), out);
+    return out;
+}
+
 bool LikeMatchFast(const QString& pattern, const QString& value) {
     const QByteArray p = pattern.toUtf8(), v = value.toUtf8();
     std::unique_ptr<CompiledLike> c(

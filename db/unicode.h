@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <string>
+#include <string_view>
 
 struct sqlite3;
 
@@ -11,6 +13,9 @@ bool LikeMatch(const QString& pattern, const QString& value, char32_t escape = 0
 // The same through the substring road the connection takes for patterns of
 // literals and '%' (exposed so tests can hold the two roads together).
 bool LikeMatchFast(const QString& pattern, const QString& value);
+
+// UTF-8 folded as like() folds it before comparing.
+std::string FoldForLike(std::string_view utf8);
 
 // Registers on a connection what the dialect needs: like() over Unicode and
 // the collation "UNOCASE" (Unicode case-blind) used for text comparisons.

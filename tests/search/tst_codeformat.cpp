@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "db/codeindex.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "search/codeformat.h"
@@ -108,32 +109,99 @@ class TestCodeFormat : public QObject {
         QVERIFY(sql.endsWith(" order by Sort_list,Sort_Num"));
     }
 
-    // A typed apostrophe or percent sign never breaks the query or widens it
-    // beyond the entries that carry customs codes.
+    // Entries 1-4 carry codes, 5 and 6 carry none: a query widened by what
+    // was typed (an injection that escaped the code pattern) shows 5 or 6.
+    static std::unique_ptr<st::db::Database> codeFixture(const QString& path) {
+        auto db = st::db::Database::create(path);
+        db->exec(
+            "insert into List_Entries (Entry_ID, Revision_ID, Sort_list, Sort_Num) values "
+            "(1, 1, 1, 1), (2, 1, 1, 2), (3, 1, 1, 3), (4, 1, 1, 4), (5, 1, 1, 5), (6, 1, 1, 6);"
+            "insert into SYNONYM (ENTRY_ID, SYN_NUMBER, Plain_Text) values "
+            "(1, 2, '/8401 10 00 00/'), (1, 3, ' 8401100000 '),"
+            "(2, 2, '/8401 nn nn nn/8413 70 30 00/'), (2, 3, ' 8413703000 '),"
+            "(3, 2, '/8402 1n nn nn/'), (4, 2, '/8401 20 nn nn/9013 20 00 00/'),"
+            "(4, 2, '/8543 70 90 nn/'), (5, 0, '/8401 10 00 00/'), (6, 5, ' 8401 ')");
+        return db;
+    }
+    static QList<int> run(st::db::Database* db, const QString& sql, bool viaQuery) {
+        const QString text = QString(sql).replace("-153", "1");
+        QList<int> ids;
+        if (viaQuery) {
+            st::db::Query q(db, text);
+            for (q.open(); !q.eof(); q.next()) ids << q.field(0).toInt();
+        } else {  // the text as it stands, without the code index
+            st::db::Statement st(db->handle(), text);
+            while (st.step()) ids << st.intValue(0);
+        }
+        return ids;
+    }
+
+    // What is typed never breaks the query nor widens it beyond the
+    // entries whose codes match the text as a pattern.
     void hostileCodes_data() {
         QTest::addColumn<QString>("code");
-        for (const char* c : {"'", "84'01", "8401' or 1=1 --", "'))) union select 1,2,3,4,5,6 --",
-                              "%", "84%", "''''", "8401 10 00 00'); drop table SYNONYM; --"})
-            QTest::newRow(c) << QString::fromLatin1(c);
+        QTest::addColumn<QList<int>>("broad");  // UKT ZED, broad
+        for (const char* c : {"'", "84'01", "'))) union select 1,2,3,4,5,6 --", "''''"})
+            QTest::newRow(c) << QString::fromLatin1(c) << QList<int>{};
+        // A longer text also finds its four-digit group (entry 2 has 8401 nn nn nn).
+        for (const char* c : {"8401' or 1=1 --", "8401%' or '1'='1",
+                              "8401 10 00 00'); drop table SYNONYM; --", "8401') or ('1'='1"})
+            QTest::newRow(c) << QString::fromLatin1(c) << QList<int>{2};
+        // Wildcards are typed text, as they always were: they widen the code
+        // pattern only, never beyond the entries with codes.
+        QTest::newRow("%") << "%" << QList<int>{1, 2, 3, 4};
+        QTest::newRow("84%") << "84%" << QList<int>{1, 2, 3, 4};
+        QTest::newRow("_") << "_" << QList<int>{1, 2, 3, 4};
     }
     void hostileCodes() {
         QFETCH(QString, code);
+        QFETCH(QList<int>, broad);
         QTemporaryDir dir;
-        auto db = st::db::Database::create(dir.filePath("h.db"));
-        db->exec(
-            "insert into List_Entries (Entry_ID, Revision_ID, Sort_list, Sort_Num) values "
-            "(1, 1, 1, 1), (2, 1, 1, 2);"
-            "insert into SYNONYM (ENTRY_ID, SYN_NUMBER, Plain_Text) values "
-            "(1, 2, '/8401 10 00 00/'), (1, 3, ' 8401100000 ')");
-        for (bool exact : {false, true})
-            for (const QString& sql : {MakeUKT_SQL(code, exact), MakeTN_SQL(code)}) {
-                st::db::Query q(db.get(), QString(sql).replace("-153", "1"));
-                QList<int> ids;
-                for (q.open(); !q.eof(); q.next()) ids << q.field(0).toInt();
-                QVERIFY(ids.isEmpty() || ids == QList<int>{1});
-                QCOMPARE(q.fieldCount(), 6);
-            }
+        auto db = codeFixture(dir.filePath("h.db"));
+        QCOMPARE(run(db.get(), MakeUKT_SQL(code, false), true), broad);
+        for (const QString& sql : {MakeUKT_SQL(code, true), MakeTN_SQL(code)}) {
+            const QList<int> ids = run(db.get(), sql, true);
+            QVERIFY2(!ids.contains(5) && !ids.contains(6), qPrintable(sql));
+        }
         QVERIFY(db->hasTable("SYNONYM"));
+        QCOMPARE(run(db.get(), "select count(*) from SYNONYM", false), QList<int>{9});
+    }
+
+    // The code index gives the rows the query gives by scanning, for every
+    // form of code search.
+    void codeIndexAgreesWithTheScan_data() {
+        QTest::addColumn<QString>("code");
+        for (const char* c : {"84", "8401", "8401 1", "8401 10", "8401 10 0", "8401 10 00 00",
+                              "8401 20 00 00", "8413 70 30 00", "8402 15", "9013", "8543 70 90 12",
+                              "0000", "8401.10", "84'01", "8401%", "84_1", "", "/", "8401 nn"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void codeIndexAgreesWithTheScan() {
+        QFETCH(QString, code);
+        QTemporaryDir dir;
+        auto db = codeFixture(dir.filePath("i.db"));
+        for (const QString& sql :
+             {MakeUKT_SQL(code, false), MakeUKT_SQL(code, true), MakeTN_SQL(code)})
+            QCOMPARE(run(db.get(), sql, true), run(db.get(), sql, false));
+    }
+
+    void codeIndexFollowsChanges() {
+        QTemporaryDir dir;
+        auto db = codeFixture(dir.filePath("c.db"));
+        const QString sql = MakeUKT_SQL("9013", false);
+        // Answered from the index: no scan is left in the query.
+        for (const QString& q : {sql, MakeUKT_SQL("8401 10 00 00", false),
+                                 MakeUKT_SQL("8401 10 00 00", true)})
+            QVERIFY2(!st::db::ExpandCodeSubqueries(db->handle(), q).contains("like"), qPrintable(q));
+        QCOMPARE(run(db.get(), sql, true), QList<int>{4});
+        // A write by another connection is seen at the next query.
+        {
+            auto other = st::db::Database::open(dir.filePath("c.db"));
+            other->exec("update SYNONYM set Plain_Text='/9013 nn nn nn/' where ENTRY_ID=3");
+        }
+        QCOMPARE(run(db.get(), sql, true), (QList<int>{3, 4}));
+        db->exec("delete from SYNONYM where ENTRY_ID=4");
+        QCOMPARE(run(db.get(), sql, true), QList<int>{3});
     }
 
     void spaceMask() {
