@@ -413,9 +413,18 @@ class TestStartup : public QObject {
         QCOMPARE(radio->width(), 17);  // not reaching the label: left alone
 
         form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(boxLabel, Qt::LeftButton);
         QVERIFY(box->isChecked());
-        QTest::mouseDClick(boxLabel, Qt::LeftButton);  // press, release, double-click
+        // A double-click through the window system (press, release,
+        // double-click, release) counts as two clicks: the tick is back.
+        QSignalSpy toggles(box, &QCheckBox::toggled);
+        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
+                           boxLabel->mapTo(&form, boxLabel->rect().center()));
+        QCOMPARE(toggles.count(), 2);
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(boxLabel, Qt::RightButton);  // not a click
+        QVERIFY(box->isChecked());
         QTest::mouseClick(radioLabel, Qt::LeftButton);
         QVERIFY(radio->isChecked());
         QTest::mouseClick(disabledLabel, Qt::LeftButton);
