@@ -1,18 +1,15 @@
 #include "app/application.h"
 
-#include <exception>
-
 #include "app/ui/messages.h"
 
 namespace st::app {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // The last resort: handlers guard their own bodies (RunGuarded).
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowMessage(QStringLiteral("Unexpected error"));
+        ShowUncaughtError(std::current_exception());
     }
     return false;
 }

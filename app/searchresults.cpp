@@ -1,6 +1,5 @@
 #include "app/searchresults.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -190,71 +189,78 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     Splitter1->setStretchFactor(1, 3);
     root->addWidget(Splitter1, 1);
 
-    auto* bottomPanel = named<QWidget>(this, "pnlBottom");
-    bottomPanel->setFixedHeight(30);
-    bottomPanel->setMinimumWidth(565);
-    auto* bottom = new QHBoxLayout(bottomPanel);
+    pnlBottom = named<QWidget>(this, "pnlBottom");
+    pnlBottom->setFixedHeight(30);
+    auto* bottom = new QHBoxLayout(pnlBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
-    lblSearch = named<QLabel>(bottomPanel, "lblSearch");
+    lblSearch = named<QLabel>(pnlBottom, "lblSearch");
     bottom->addWidget(lblSearch);
-    Edit1 = named<QLineEdit>(bottomPanel, "Edit1");
+    Edit1 = named<QLineEdit>(pnlBottom, "Edit1");
     bottom->addWidget(Edit1, 1);
     lblSearch->setBuddy(Edit1);
-    btSearch = named<QPushButton>(bottomPanel, "btSearch");
+    btSearch = named<QPushButton>(pnlBottom, "btSearch");
     bottom->addWidget(btSearch);
-    btnSearchNew = named<QPushButton>(bottomPanel, "btnSearchNew");
+    btnSearchNew = named<QPushButton>(pnlBottom, "btnSearchNew");
     bottom->addWidget(btnSearchNew);
-    pnlZED = named<QWidget>(bottomPanel, "pnlZED");
+    pnlZED = named<QWidget>(pnlBottom, "pnlZED");
     auto* zed = new QHBoxLayout(pnlZED);
     zed->setContentsMargins(0, 0, 0, 0);
     btnZED = named<QPushButton>(pnlZED, "btnZED");
     zed->addWidget(btnZED);
     bottom->addWidget(pnlZED);
-    pnlSelector = named<QWidget>(bottomPanel, "pnlSelector");
+    pnlSelector = named<QWidget>(pnlBottom, "pnlSelector");
     auto* sel = new QHBoxLayout(pnlSelector);
     sel->setContentsMargins(0, 0, 0, 0);
     btnSelector = named<QPushButton>(pnlSelector, "btnSelector");
     sel->addWidget(btnSelector);
     pnlSelector->hide();
     bottom->addWidget(pnlSelector);
-    btnAdvancedSearch = named<QPushButton>(bottomPanel, "btnAdvancedSearch");
+    btnAdvancedSearch = named<QPushButton>(pnlBottom, "btnAdvancedSearch");
     bottom->addWidget(btnAdvancedSearch);
-    root->addWidget(bottomPanel);
+    root->addWidget(pnlBottom);
 
     setTabOrder(trView->trList, ashPrevi->redText);
     setTabOrder(ashPrevi->redText, Edit1);
 
-    connect(btClose, &QPushButton::clicked, this, &TfrmSearchResults::btCloseClick);
-    connect(chkQuickView, &QCheckBox::toggled, this, [this] { chkQuickViewClick(); });
-    connect(pgcTextPict, &QTabWidget::currentChanged, this, [this](int) {
-        pgcTextPictChanging(currentPage_);
-        currentPage_ = pgcTextPict->currentIndex();
-        pgcTextPictChange();
-    });
-    connect(TabControl2, &QTabBar::currentChanged, this, [this](int i) { TabControl2Change(i); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
-    connect(Edit1, &QLineEdit::returnPressed, this, [this] {
-        if (btSearch->isEnabled()) btSearchClick();
-    });
+    // Every action runs guarded: an error ends the action, not the dispatch.
+    connect(btClose, &QPushButton::clicked, this, Guarded([this] { btCloseClick(); }));
+    connect(chkQuickView, &QCheckBox::toggled, this, Guarded([this] { chkQuickViewClick(); }));
+    connect(pgcTextPict, &QTabWidget::currentChanged, this, Guarded([this] {
+                pgcTextPictChanging(currentPage_);
+                currentPage_ = pgcTextPict->currentIndex();
+                pgcTextPictChange();
+            }));
+    connect(TabControl2, &QTabBar::currentChanged, this,
+            [this](int i) { RunGuarded([&] { TabControl2Change(i); }); });
+    connect(Edit1, &QLineEdit::textChanged, this, Guarded([this] { Edit1Change(); }));
+    connect(Edit1, &QLineEdit::returnPressed, this, Guarded([this] {
+                if (btSearch->isEnabled()) btSearchClick();
+            }));
     Edit1->installEventFilter(this);
-    connect(btSearch, &QPushButton::clicked, this, &TfrmSearchResults::btSearchClick);
-    connect(btDetails, &QPushButton::clicked, this, &TfrmSearchResults::btDetailsClick);
-    connect(btnZED, &QPushButton::clicked, this, &TfrmSearchResults::btnZEDClick);
+    connect(btSearch, &QPushButton::clicked, this, Guarded([this] { btSearchClick(); }));
+    connect(btDetails, &QPushButton::clicked, this, Guarded([this] { btDetailsClick(); }));
+    connect(btnZED, &QPushButton::clicked, this, Guarded([this] { btnZEDClick(); }));
     connect(btnAdvancedSearch, &QPushButton::clicked, this,
-            &TfrmSearchResults::btnAdvancedSearchClick);
-    connect(btnSelector, &QPushButton::clicked, this, &TfrmSearchResults::btnSelectorClick);
-    connect(btnRefferer, &QPushButton::clicked, this, &TfrmSearchResults::btnTestCustomClick);
-    connect(BtnFirst, &QPushButton::clicked, this, [this] { ashPrevi->thlFound.MarkFirst(); });
+            Guarded([this] { btnAdvancedSearchClick(); }));
+    connect(btnSelector, &QPushButton::clicked, this, Guarded([this] { btnSelectorClick(); }));
+    connect(btnRefferer, &QPushButton::clicked, this, Guarded([this] { btnTestCustomClick(); }));
+    connect(BtnFirst, &QPushButton::clicked, this,
+            Guarded([this] { ashPrevi->thlFound.MarkFirst(); }));
     connect(BtnPrevious, &QPushButton::clicked, this,
-            [this] { ashPrevi->thlFound.MarkPrevious(); });
-    connect(BtnNext, &QPushButton::clicked, this, [this] { ashPrevi->thlFound.MarkNext(); });
-    connect(BtnLast, &QPushButton::clicked, this, [this] { ashPrevi->thlFound.MarkLast(); });
-    connect(BtnFirstInList, &QPushButton::clicked, this, [this] { trView->MarkFirst(); });
-    connect(BtnPreviousInList, &QPushButton::clicked, this, [this] { trView->MarkPrevious(); });
-    connect(BtnNextInList, &QPushButton::clicked, this, [this] { trView->MarkNext(); });
-    connect(BtnLastInList, &QPushButton::clicked, this, [this] { trView->MarkLast(); });
-    connect(RightHistory, &QComboBox::activated, this, &TfrmSearchResults::RightHistoryChange);
-    connect(LeftHistory, &QComboBox::activated, this, &TfrmSearchResults::LeftHistoryChange);
+            Guarded([this] { ashPrevi->thlFound.MarkPrevious(); }));
+    connect(BtnNext, &QPushButton::clicked, this,
+            Guarded([this] { ashPrevi->thlFound.MarkNext(); }));
+    connect(BtnLast, &QPushButton::clicked, this,
+            Guarded([this] { ashPrevi->thlFound.MarkLast(); }));
+    connect(BtnFirstInList, &QPushButton::clicked, this, Guarded([this] { trView->MarkFirst(); }));
+    connect(BtnPreviousInList, &QPushButton::clicked, this,
+            Guarded([this] { trView->MarkPrevious(); }));
+    connect(BtnNextInList, &QPushButton::clicked, this, Guarded([this] { trView->MarkNext(); }));
+    connect(BtnLastInList, &QPushButton::clicked, this, Guarded([this] { trView->MarkLast(); }));
+    connect(RightHistory, &QComboBox::activated, this,
+            [this](int i) { RunGuarded([&] { RightHistoryChange(i); }); });
+    connect(LeftHistory, &QComboBox::activated, this,
+            [this](int i) { RunGuarded([&] { LeftHistoryChange(i); }); });
     resize(1000, 650);
     FormCreate();
 }
@@ -275,7 +281,7 @@ void TfrmSearchResults::FormCreate() {
         const QSignalBlocker quiet(TabControl2);
         TabControl2->setCurrentIndex(1);
     }
-    if (auto* dm = TdmMain::instance()) setWindowTitle(dm->prgName);
+    if (auto* dm = TdmMain::instance()) setCaption(dm->prgName);
     const int dodat = pgcTextPict->indexOf(tshDodat);
     pgcTextPict->setTabVisible(dodat, ed_.showComments);
     const int pict = pgcTextPict->indexOf(tshPict);
@@ -300,6 +306,19 @@ void TfrmSearchResults::FormCreate() {
     btnSearchNew->setEnabled(false);
     sshPreviHide();  // the synonym panel asks for it when it has something
     sshPrevi->isShown = false;
+    fitBottomRow();
+}
+
+void TfrmSearchResults::fitBottomRow() {
+    // At least 565 pixels, and never so narrow that a caption is cut or the
+    // search box shows less than its usual width or its whole prompt (in the
+    // prompt's bold). Captions and prompt are fixed from here on.
+    const QFontMetrics fm = Edit1->fontMetrics();
+    const int frame =
+        Edit1->sizeHint().width() - 17 * fm.horizontalAdvance(u'x');  // as Qt sizes it
+    Edit1->setMinimumWidth(
+        std::max(Edit1->sizeHint().width(), fm.horizontalAdvance(Edit1->text()) + frame + 1));
+    pnlBottom->setMinimumWidth(std::max(565, pnlBottom->layout()->minimumSize().width()));
 }
 
 void TfrmSearchResults::SetLocalTexts() {
@@ -317,7 +336,7 @@ void TfrmSearchResults::SetLocalTexts() {
 
 void TfrmSearchResults::setCaption(const QString& caption) {
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(caption);
+    SetApplicationTitle(caption);
 }
 
 // ---- wiring ---------------------------------------------------------------
@@ -413,7 +432,7 @@ void TfrmSearchResults::ShowMe() {
 
 bool TfrmSearchResults::event(QEvent* e) {
     if (e->type() == DeferredStartEvent::eventType()) {
-        WMDeferredStart();
+        RunGuarded([this] { WMDeferredStart(); });
         return true;
     }
     return QWidget::event(e);

@@ -132,6 +132,7 @@ class TfrmSearchResults : public QWidget {
     QWidget* pnlCustom;
     QPushButton* btnRefferer;
     // Bottom row.
+    QWidget* pnlBottom;
     QLabel* lblSearch;
     QLineEdit* Edit1;
     QPushButton* btSearch;
@@ -166,6 +167,7 @@ class TfrmSearchResults : public QWidget {
   private:
     void setCaption(const QString& caption);
     void setSearchBoxTyped(bool typed);
+    void fitBottomRow();
     QWidget* textViewerOf(int page) const;
 
     EditionSwitches ed_;

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/core/localtexts.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/formlayout.h"
-#include "app/core/localtexts.h"
 #include "search/codeformat.h"
 
 namespace st::search {
@@ -87,6 +87,10 @@ void TfrmZEDCode::FormCreate() {
 void TfrmZEDCode::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     rbuUKTClick();
+    // Typing goes into the code box of the chosen mode, replacing the last code.
+    QLineEdit* box = rbuTN->isChecked() ? ediTN : ediUKT;
+    box->setFocus();
+    box->selectAll();
 }
 
 bool TfrmZEDCode::eventFilter(QObject* watched, QEvent* e) {

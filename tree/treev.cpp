@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -134,6 +135,12 @@ void TfamTreeV::FillTree1(Query& queEcc, TLAutoExpand rulExpand) {
         isBlockShow = true;
         clearSelection();
         model_->beginFill();
+        // A load that fails leaves an empty tree: the reset closed, viewers free.
+        auto failed = qScopeGuard([this] {
+            model_->endFill();
+            FullShown = false;
+            isBlockShow = false;
+        });
         FullShown = whole;
         if (!queEcc.isOpen())
             queEcc.open();
@@ -144,6 +151,7 @@ void TfamTreeV::FillTree1(Query& queEcc, TLAutoExpand rulExpand) {
             model_->append(
                 -1, 0,
                 st::app::ComposeText(st::app::TextId::noEntryFound, languageNumber_, noWords));
+            failed.dismiss();
             model_->endFill();
             clearSelection();
             isBlockShow = false;
@@ -167,6 +175,7 @@ void TfamTreeV::FillTree1(Query& queEcc, TLAutoExpand rulExpand) {
                 if (n.id() == remembered) reselect = node;
             }
         }
+        failed.dismiss();
         model_->endFill();
         if (rulExpand == laxAlways || (rulExpand == laxAuto && showExpanded)) trList->expandAll();
         isBlockShow = false;

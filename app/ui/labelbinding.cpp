@@ -4,7 +4,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QRadioButton>
+
+#include "app/ui/messages.h"
 
 namespace st::app {
 namespace {
@@ -12,9 +15,15 @@ namespace {
 class LabelClicker : public QObject {
   public:
     using QObject::QObject;
+    // A click is a left-button release over the label. A double-click
+    // arrives as press, release, double-click, release: its two releases
+    // make it two clicks, as the label's click and double-click handlers do.
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick)
-            if (auto* l = qobject_cast<QLabel*>(watched)) LabelClick(l);
+        if (e->type() != QEvent::MouseButtonRelease) return false;
+        auto* l = qobject_cast<QLabel*>(watched);
+        const auto* m = static_cast<QMouseEvent*>(e);
+        if (l && m->button() == Qt::LeftButton && l->rect().contains(m->position().toPoint()))
+            RunGuarded([l] { LabelClick(l); });
         return false;
     }
 };

@@ -10,13 +10,35 @@ MessageHook& hook() {
     static MessageHook h;
     return h;
 }
+QString& applicationTitle() {
+    static QString t;
+    return t;
+}
 }  // namespace
 
 void ShowMessage(const QString& text) {
     if (hook()) return hook()(text);
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
+}
+
+void SetApplicationTitle(const QString& title) {
+    applicationTitle() = title;
+}
+
+QString ApplicationTitle() {
+    return applicationTitle();
+}
+
+void ShowUncaughtError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowMessage(QStringLiteral("Unexpected error"));
+    }
 }
 
 MessageHook SetMessageHook(MessageHook h) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <exception>
 #include <functional>
+#include <utility>
 
 namespace st::app {
 
@@ -10,6 +12,30 @@ void ShowMessage(const QString& text);
 using MessageHook = std::function<void(const QString&)>;
 // Returns the previous hook; an empty hook restores the message box.
 MessageHook SetMessageHook(MessageHook hook);
+
+// The application title: the caption of the message boxes. Kept apart from
+// the toolkit's display name, which it would append to every window title.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
+// The box of the errors the program does not catch: the error's own text.
+void ShowUncaughtError(std::exception_ptr error);
+// Runs one user action; an error escaping it is shown by ShowUncaughtError
+// and ends only this action. Slots and event handlers run their bodies
+// through it: no exception may unwind through the toolkit's dispatch.
+template <class F>
+void RunGuarded(F&& action) {
+    try {
+        std::forward<F>(action)();
+    } catch (...) {
+        ShowUncaughtError(std::current_exception());
+    }
+}
+// A slot that runs body guarded (signal arguments are dropped).
+template <class F>
+auto Guarded(F body) {
+    return [body = std::move(body)]() mutable { RunGuarded(body); };
+}
 
 // The framework's show-at-start flag and the request to end the program.
 // A request made before the event loop runs ends the start-up instead.

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -14,9 +15,9 @@
 #include <QTreeView>
 
 #include "app/application.h"
+#include "app/searchresults.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/messages.h"
-#include "app/searchresults.h"
 #include "db/query.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
@@ -67,6 +68,20 @@ class TestMainWindow : public QObject {
         return out.join(u' ');
     }
     void settle() { QTRY_VERIFY(!w->ashPrevi->isComposing()); }
+    // The full tree ("Повний текст") shows every visible list, so its shape
+    // tells which lists are visible; the list mode is put back afterwards.
+    QString fullShape() {
+        w->TabControl2->setCurrentIndex(0);
+        const QString out = shape();
+        w->TabControl2->setCurrentIndex(1);
+        return out;
+    }
+    void showLists(bool list10, bool list30) {
+        for (st::tree::TLRevsInfo& head : w->trView->liHeads)
+            head.fshow = head.rev_id == 10 ? list10 : list30;
+        w->trView->Make_liVisibles();
+        w->trView->FullShown = false;
+    }
     void search(const QString& text) {
         w->Edit1->setText(text);
         w->btSearchClick();
@@ -275,16 +290,33 @@ class TestMainWindow : public QObject {
         QCOMPARE(w->sshPrevi->redData->plainText().trimmed(), QString("9013"));  // inherited again
     }
 
+    void crossReference_data() {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("full");
+        // In the window the referred list joins the visible ones; a new window
+        // shows it alone (list 10 then stands as a crossed head).
+        QTest::newRow("in the window") << false << "-10 -11 -12 -13 -14 -30 31 32 -33";
+        QTest::newRow("new window") << true << "-10 -30 31 32 -33";
+    }
     void crossReference() {
+        QFETCH(bool, isNew);
+        QFETCH(QString, full);
+        showLists(true, false);  // the referred list is not visible before
         search("   ");
+        QCOMPARE(fullShape(), QString("10 11 12 13 14 30"));
         w->trView->selectNode(w->trView->GetNodeByID(11));
         w->sshPrevi->tbcNamesChange(1);  // "Refs"
         QVERIFY(w->pnlCustom->isVisibleTo(w.get()));
-        w->btnRefferer->click();
+        if (isNew)
+            w->ShowReferal(w->sshPrevi->sydClosest, true);
+        else
+            w->btnRefferer->click();
         settle();
         QCOMPARE(shape(), QString("-30 31 32"));
         QCOMPARE(w->HiliShabs, (QStringList{"X1", "X2"}));
         QVERIFY(w->Edit1->text().startsWith("<<<<Search for Refs referring to 1A001>>"));
+        QCOMPARE(fullShape(), full);
+        showLists(true, true);
         w->sshPrevi->tbcNamesChange(0);
     }
 
@@ -293,22 +325,103 @@ class TestMainWindow : public QObject {
         sel.setTree(w->trView);
         w->setSelector(&sel);
         search("pump");
-        const QString before = shape();
+        const QString title = w->windowTitle();
         const int items = w->LeftHistory->count();
-        bool currChosen = false;
-        QTimer::singleShot(0, this, [&] {
-            currChosen = sel.rbuCurr->isChecked() && sel.rbuCurr->isEnabled();
-            sel.btnOk->click();
-        });
-        w->btnSelectorClick();
-        settle();
-        QVERIFY(currChosen);
-        QCOMPARE(shape(), before);
+        // "Повторити попередній пошук" with list 10 unticked, then ticked again.
+        auto repeatWithList10 = [&](bool ticked) {
+            bool currChosen = false;
+            QTimer::singleShot(0, this, [&] {
+                currChosen = sel.rbuCurr->isChecked() && sel.rbuCurr->isEnabled();
+                if (auto* box = sel.pnlLists->findChild<QCheckBox*>("chbList10"))
+                    box->setChecked(ticked);
+                sel.btnOk->click();
+            });
+            w->btnSelectorClick();
+            settle();
+            return currChosen;
+        };
+        QVERIFY(repeatWithList10(false));
+        QCOMPARE(shape(), QString("0"));  // "pump" is not in list 30
+        QVERIFY(repeatWithList10(true));
+        QCOMPARE(shape(), QString("-10 -12 13 14"));
         QCOMPARE(w->LeftHistory->count(), items);  // no new history item
+        QCOMPARE(w->windowTitle(), title);
+        QCOMPARE(w->HiliShabs, QStringList{"PUMP"});
         QCOMPARE(sel.ediString->text(), QString("pump"));
         w->setSelector(nullptr);
     }
 
+    void captionStaysInTheMainWindow() {
+        search(u"лазер"_qs);
+        search(u"насос"_qs);
+        QCOMPARE(w->windowTitle(), dm->prgAbbr + w->text_tit_Search + u"насос"_qs);
+        QCOMPARE(ApplicationTitle(), w->windowTitle());  // the message boxes' caption
+        // The toolkit appends its display name to the title of every window:
+        // no search may be in it.
+        QVERIFY(!QGuiApplication::applicationDisplayName().contains(u"насос"_qs));
+        QVERIFY(!QGuiApplication::applicationDisplayName().contains(u"лазер"_qs));
+    }
+
+    void customsCodeDialogTakesTyping() {
+        zed->ediUKT->clear();
+        zed->show();
+        QVERIFY(QTest::qWaitForWindowActive(zed.get()));
+        QTest::keyClicks(nullptr, "8401");  // to whatever has the focus
+        QCOMPARE(zed->ediUKT->text(), QString("8401"));
+        QVERIFY(zed->btnOk->isEnabled());
+        // Shown again after the focus went elsewhere: typing replaces the code.
+        zed->btnCancel->setFocus();
+        zed->hide();
+        zed->show();
+        QVERIFY(QTest::qWaitForWindowActive(zed.get()));
+        QTest::keyClicks(nullptr, "85");
+        QCOMPARE(zed->ediUKT->text(), QString("85"));
+        zed->hide();
+        w->activateWindow();
+    }
+
+    // A search on a damaged table: the error is told once, the action ends,
+    // and the tree stays usable for the next search.
+    void brokenTableEndsOnlyTheSearch_data() {
+        QTest::addColumn<QString>("breakIt");
+        QTest::addColumn<QString>("mendIt");
+        QTest::newRow("table gone") << "alter table List_Entries rename to Entries_Away"
+                                    << "alter table Entries_Away rename to List_Entries";
+        // The first hit reads, the second fails while the tree loads.
+        QTest::newRow("row fails while loading")
+            << "alter table List_Entries rename to Entries_Away;"
+               "create view List_Entries as select Entry_ID, Parent_ID, Revision_ID, "
+               "case when Entry_ID=14 then abs(-9223372036854775807-1) else Entry_type end "
+               "as Entry_type, List_Title, Entry_Short, Sort_list, Sort_Num, Picture_key, "
+               "Plain_Title, Plain_Text, Plain_After, Rich_Title, Rich_Text, Rich_After "
+               "from Entries_Away"
+            << "drop view List_Entries; alter table Entries_Away rename to List_Entries";
+    }
+    void brokenTableEndsOnlyTheSearch() {
+        QFETCH(QString, breakIt);
+        QFETCH(QString, mendIt);
+        search("pump");
+        const QString before = shape();
+        QSignalSpy resetting(w->trView->model(), &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy reset(w->trView->model(), &QAbstractItemModel::modelReset);
+        dm->connection()->exec(breakIt);
+        QStringList told;
+        const MessageHook old = SetMessageHook([&](const QString& m) { told << m; });
+        w->Edit1->setText("pump");
+        w->btSearch->click();  // through the button's slot
+        QCoreApplication::processEvents();
+        SetMessageHook(old);
+        dm->connection()->exec(mendIt);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!told[0].isEmpty());
+        QVERIFY(!w->trView->isBlockShow);
+        QCOMPARE(reset.count(), resetting.count());  // no reset left half done
+        QVERIFY(!QGuiApplication::overrideCursor());
+        search("pump");
+        QCOMPARE(shape(), before);
+        QCOMPARE(selectedId(), 13);
+        QCOMPARE(w->ashPrevi->id_shown, 13);
+    }
     // Last, as it rewrites the synonyms.
     void synonymChainsAndSaves() {
         st::db::Database* db = dm->connection();

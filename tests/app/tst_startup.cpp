@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/core/inifile.h"
 #include "app/core/resourceset.h"
 #include "app/searchresults.h"
 #include "app/startup.h"
@@ -24,6 +26,7 @@
 #include "search/selector.h"
 #include "text/richcharset.h"
 #include "tools/builder.h"
+#include "tree/treebutt.h"
 #include "tree/treev.h"
 #include "users/login.h"
 
@@ -300,15 +303,18 @@ class TestStartup : public QObject {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("histEntire");
+        QTest::addColumn<QString>("levelAll");
         QTest::newRow("own set") << QByteArray("") << u"Закрити"_qs << u"Відфільтровано"_qs
-                                 << u"Контрольні списки: довідка і пошук"_qs << "All entries";
+                                 << u"Контрольні списки: довідка і пошук"_qs << "All entries"
+                                 << u"Все"_qs;
         QTest::newRow("ENG is the own set")
             << QByteArray("eng") << u"Закрити"_qs << u"Відфільтровано"_qs
-            << u"Контрольні списки: довідка і пошук"_qs << "All entries";
+            << u"Контрольні списки: довідка і пошук"_qs << "All entries" << u"Все"_qs;
         QTest::newRow("English module") << QByteArray("ENU") << "Close"
                                         << "Filtered"
                                         << "Control Lists: Reference and Search"
-                                        << "Every entry";
+                                        << "Every entry"
+                                        << "All";
     }
     void captionsComeFromTheResourceSet() {
         QFETCH(QByteArray, language);
@@ -316,6 +322,7 @@ class TestStartup : public QObject {
         QFETCH(QString, tab);
         QFETCH(QString, title);
         QFETCH(QString, histEntire);
+        QFETCH(QString, levelAll);
         writeIni("[Names]\nDB_Name=fixture.db\nLanguage=" + language + "\n");
         Program p(noLogin());
         ModalAnswerer modal;
@@ -325,8 +332,41 @@ class TestStartup : public QObject {
         QCOMPARE(p.frmSearchResults->pgcTextPict->tabText(0), tab);
         QCOMPARE(p.frmSearchResults->windowTitle(), title);
         QCOMPARE(p.dmMain->name_list.value("hist_Entire").value_or("?"), histEntire);
+        QPushButton* all = p.frmSearchResults->trButtons->btnLevelAll;
+        QCOMPARE(all->text(), levelAll);
+        QVERIFY(all->width() >= all->fontMetrics().horizontalAdvance(levelAll));
         QVERIFY(IsLabelBound(p.frmSearchResults->lblQuickView));
         runDeferredStart();
+    }
+
+    // At its minimum size the main window cuts no caption of its search row
+    // and leaves the search box a usable width.
+    void searchRowAtMinimumWidth_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::newRow("own set") << QByteArray("");
+        QTest::newRow("English module") << QByteArray("ENU");
+    }
+    void searchRowAtMinimumWidth() {
+        QFETCH(QByteArray, language);
+        writeIni("[Names]\nLanguage=" + language + "\n");
+        SelectLanguageModule(kProgram, IniFile::current());
+        TfrmSearchResults w(noLogin());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(1, 1);  // as small as the window lets itself be made
+        QTRY_COMPARE(w.size(), w.minimumSize());
+        QVERIFY(w.minimumWidth() >= 565);
+        QWidgetList row{w.lblSearch, w.btSearch, w.btnSearchNew, w.btnZED, w.btnAdvancedSearch};
+        for (QWidget* c : row)
+            QVERIFY2(c->width() >= c->sizeHint().width(), qPrintable(c->objectName()));
+        QVERIFY(w.Edit1->width() >= w.Edit1->sizeHint().width());
+        // The prompt shows whole: with the caret at its end, its first
+        // character still stands at the box's left edge.
+        w.Edit1->setCursorPosition(int(w.Edit1->text().size()));
+        w.Edit1->repaint();  // the box scrolls its text as it paints
+        QCOMPARE(w.Edit1->cursorPositionAt(QPoint(4, w.Edit1->height() / 2)), 0);
+        for (int i = 1; i < row.size(); ++i)  // side by side, none under another
+            QVERIFY(row[i]->mapTo(&w, QPoint()).x() > row[i - 1]->mapTo(&w, QPoint()).x());
     }
 
     void editionSwitchesShapeTheMainWindow() {
@@ -389,9 +429,18 @@ class TestStartup : public QObject {
         QCOMPARE(radio->width(), 17);  // not reaching the label: left alone
 
         form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(boxLabel, Qt::LeftButton);
         QVERIFY(box->isChecked());
-        QTest::mouseDClick(boxLabel, Qt::LeftButton);  // press, release, double-click
+        // A double-click through the window system (press, release,
+        // double-click, release) counts as two clicks: the tick is back.
+        QSignalSpy toggles(box, &QCheckBox::toggled);
+        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
+                           boxLabel->mapTo(&form, boxLabel->rect().center()));
+        QCOMPARE(toggles.count(), 2);
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(boxLabel, Qt::RightButton);  // not a click
+        QVERIFY(box->isChecked());
         QTest::mouseClick(radioLabel, Qt::LeftButton);
         QVERIFY(radio->isChecked());
         QTest::mouseClick(disabledLabel, Qt::LeftButton);

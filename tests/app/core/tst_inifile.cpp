@@ -125,6 +125,24 @@ class TestIniFile : public QObject {
         QCOMPARE(IniFile(path()).readString("Names", "DB_Name"), QString("a.db"));
     }
 
+    // A failure not even root can write past: the settings folder is a file.
+    void writeFailsUnderARegularFileWithoutDamage() {
+        const QString blocker = dir.filePath("blocker");
+        {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Names]\nDB_Name=a.db\n");
+        }
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        IniFile f(blocker + "/SearchTool.ini");
+        QVERIFY(!f.writeString("Names", "User", "x"));
+        QVERIFY(!f.writeInteger("Names", "PassID", 3));
+        QCOMPARE(f.readString("Names", "User", "none"), QString("none"));
+        QCOMPARE(IniFile(blocker).readString("Names", "DB_Name"), QString("a.db"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+    }
+
     void concurrentWritersKeepEachOthersKeys() {
         IniFile f(path());
         QVERIFY(f.writeString("Names", "DB_Name", "a.db"));

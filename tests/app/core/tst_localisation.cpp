@@ -113,12 +113,15 @@ class TestLocalisation : public QObject {
                  QString("Every entry"));
         QVERIFY(ResourceSet::current().find("layout", "TfrmSearchResults"));
 
-        // ENG goes back to the program's own set and releases the module.
+        // ENG goes back to the program's own set and releases the module:
+        // its resources are gone.
         std::weak_ptr<LanguageModule> module = ResourceSet::current().module();
+        const QString wordFile = u':' + module.lock()->root() + "/STRINGS/LOCAL_WORDS";
+        QVERIFY(QFile::exists(wordFile));
         SelectLanguageModule(kProgram, iniWith(dir, "[Names]\nLanguage=ENGLISH\n"));
         QVERIFY(ResourceSet::current().isOwn());
         QVERIFY(module.expired());
-        QVERIFY(!QFile::exists(":" + QString("/langmodule1")));
+        QVERIFY(!QFile::exists(wordFile));
     }
 
     void missingModuleIsIgnored() {
