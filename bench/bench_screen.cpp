@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
                           .value(0);
         sqlite3_finalize(st);
     }
+    if (stored.isEmpty()) {
+        out << path << " holds no customs codes; remove it to have it made again\n";
+        return 1;
+    }
     QRandomGenerator rng(7);
     QStringList codes;
     for (int i = 0; i < 1000; ++i) {

@@ -53,8 +53,11 @@ QByteArray rtf(const QString& text) {
 }  // namespace
 
 void GenerateLargeDatabase(const QString& path, int entries) {
-    QFile::remove(path);
-    auto db = st::db::Database::create(path);
+    // Built aside and renamed: an interrupted or concurrent run never leaves
+    // a half-made file where the benchmarks look for a whole one.
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    auto db = st::db::Database::create(partial);
     std::mt19937 rng(12345);
     auto pick = [&](const QStringList& l) { return l[int(rng() % l.size())]; };
     auto sentence = [&] {
@@ -123,6 +126,9 @@ void GenerateLargeDatabase(const QString& path, int entries) {
     };
     while (next <= entries) grow(1, QString(), 0);
     tr.commit();
+    db.reset();
+    QFile::remove(path);
+    QFile::rename(partial, path);
 }
 
 }  // namespace st::tools
