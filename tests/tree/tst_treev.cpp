@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -469,6 +471,80 @@ class TestTreeV : public QObject {
         QVERIFY(found > 20);  // the hit words in the found colour
         QVERIFY(grey > 20);   // the grey context nodes
         if (qEnvironmentVariableIsSet("ST_SHOT")) shot.save(qEnvironmentVariable("ST_SHOT"));
+    }
+
+    void longCaptionsScrollSideways() {
+        auto t = frame();
+        Query q;
+        fill(*t, q, "where Entry_ID=14");
+        t->resize(160, 300);
+        t->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.get()));
+        QTRY_VERIFY(t->trList->horizontalScrollBar()->maximum() > 0);
+        const QModelIndex deepest = t->model()->indexOfNode(t->GetNodeByID(14));
+        const QString caption = deepest.data().toString();
+        const int need = t->trList->fontMetrics().horizontalAdvance(caption);
+        QVERIFY2(t->trList->visualRect(deepest).width() >= need,
+                 qPrintable(QString::number(t->trList->visualRect(deepest).width())));
+        // Scrolled to the end, the caption ends inside the view.
+        t->trList->horizontalScrollBar()->setValue(t->trList->horizontalScrollBar()->maximum());
+        QVERIFY(t->trList->visualRect(deepest).right() <= t->trList->viewport()->width() + 1);
+    }
+
+    // A caption too long for its cell is cut with an ellipsis; the hit marks
+    // go only over the characters shown, never over or past the ellipsis.
+    void hitsStayOffTheEllipsis_data() {
+        // The cell is as wide as the caption part given, with its ellipsis.
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("hitsShown");
+        QTest::newRow("second hit hidden") << u"1.A.1 Насоси т…"_qs << 1;
+        QTest::newRow("both hidden") << u"1.A.…"_qs << 0;
+        QTest::newRow("room for all") << u"1.A.1 Насоси та насосні агрегати и так далі"_qs << 2;
+    }
+    void hitsStayOffTheEllipsis() {
+        QFETCH(QString, part);
+        QFETCH(int, hitsShown);
+        auto t = frame();
+        Query q;
+        fill(*t, q, "where Entry_ID=13");
+        t->FoundColor = QColor(255, 0, 128);
+        const QModelIndex index = t->model()->indexOfNode(t->GetNodeByID(13));
+        QCOMPARE(index.data().toString(), u"1.A.1 Насоси та насосні агрегати"_qs);
+        // The picture marker and the text margins come before the text.
+        const int width = QFontMetrics(t->trList->font()).horizontalAdvance(part) + 11 + 10;
+        auto paint = [&](const QStringList& patterns) {
+            t->shabs = &patterns;
+            QStyleOptionViewItem opt;
+            opt.initFrom(t->trList);
+            opt.font = t->trList->font();
+            opt.fontMetrics = QFontMetrics(opt.font);
+            opt.rect = QRect(0, 0, width, 24);
+            opt.widget = t->trList;
+            opt.textElideMode = Qt::ElideRight;
+            opt.state = QStyle::State_Enabled;
+            QImage img(width + 100, 24, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter painter(&img);
+            t->trList->itemDelegate()->paint(&painter, opt, index);
+            return img;
+        };
+        const QImage plain = paint({});
+        const QImage marked = paint({"HACOC"});
+        int found = 0, stray = 0, lastFound = -1;
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x) {
+                const QColor c = marked.pixelColor(x, y);
+                if (!(c.red() > 200 && c.green() < 80 && c.blue() > 60 && c.blue() < 200)) continue;
+                ++found;
+                lastFound = std::max(lastFound, x);
+                if (QColor(plain.pixel(x, y)).lightness() > 200) ++stray;  // not ink of the caption
+            }
+        QCOMPARE(stray, 0);
+        QCOMPARE(found > 0, hitsShown > 0);
+        // The second hit starts after "1.A.1 Насоси та ".
+        const int second =
+            QFontMetrics(t->trList->font()).horizontalAdvance(u"1.A.1 Насоси та "_qs);
+        QCOMPARE(lastFound > second, hitsShown == 2);
     }
 };
 
