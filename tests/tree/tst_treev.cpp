@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 
 #include "db/database.h"
+#include "tests/tree/nodebynode.h"
 #include "tools/builder.h"
 #include "tree/treebutt.h"
 #include "tree/treev.h"
@@ -34,6 +36,32 @@ const char* kFixture = R"({"entries": [
     {"kind": "list", "id": 20, "title": "Перелік Б", "children": [
       {"id": 21, "title": "Насоси Б"}]}]}
 ]})";
+
+// A list seven levels deep whose branches end at different depths, so that
+// every level button meets leaves, inner nodes and deeper branches.
+QByteArray deepFixture() {
+    int next = 1000;
+    std::function<QString(int)> node = [&](int depth) {
+        const int id = next++;
+        QString kids;
+        const int fan = depth >= 7 ? 0 : (id % 4 == 0 ? 0 : 1 + id % 3);
+        for (int i = 0; i < fan; ++i) kids += (i ? "," : "") + node(depth + 1);
+        return QStringLiteral(R"({"id": %1, "title": "N%1", "children": [%2]})").arg(id).arg(kids);
+    };
+    QString lists;
+    for (int i = 0; i < 3; ++i) {
+        QString kids;
+        for (int k = 0; k < 3; ++k) kids += (k ? "," : "") + node(2);
+        lists += QStringLiteral(R"(%1{"kind": "list", "id": %2, "title": "L%2", "children": [%3]})")
+                     .arg(i ? "," : "")
+                     .arg(10 + i)
+                     .arg(kids);
+    }
+    return QStringLiteral(
+               R"({"entries": [{"kind": "group", "id": 1, "title": "G", "children": [%1]}]})")
+        .arg(lists)
+        .toUtf8();
+}
 
 const QString kEntryColumns = QStringLiteral(
     "select Entry_id, List_Title, Parent_id, Entry_type, Revision_id, Picture_key "
@@ -64,10 +92,11 @@ class TestTreeV : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
+    std::unique_ptr<Database> deep;
 
-    std::unique_ptr<TfamTreeV> frame() {
+    std::unique_ptr<TfamTreeV> frame(Database* on = nullptr) {
         auto t = std::make_unique<TfamTreeV>();
-        t->SetDatabase(db.get());
+        t->SetDatabase(on ? on : db.get());
         t->qrySelectAll.setSQL(
             "select Entry_id, List_Title, Parent_id, Entry_type, Picture_key, Revision_id\n"
             "from List_entries\nwhere Revision_id in (-153)\norder by Sort_list,Sort_Num");
@@ -95,6 +124,8 @@ class TestTreeV : public QObject {
         db->exec(
             "insert into List_Entries (Entry_ID, Parent_ID, Revision_ID, List_Title, "
             "Sort_list, Sort_Num) values (99, 555, 10, 'Сирота', 1, 50)");
+        st::tools::BuildDatabaseFromText(deepFixture(), dir.filePath("deep.db"));
+        deep = Database::open(dir.filePath("deep.db"));
     }
 
     void changeSQL_data() {
@@ -393,6 +424,47 @@ class TestTreeV : public QObject {
         bar.btnGrandCollapse->click();
         bar.btnGrandExpand->click();  // no selection: nothing
         QVERIFY(!t->trList->isExpanded(t->model()->indexOfNode(0)));
+    }
+
+    // The expansion each level button leaves must be the one the node-by-node
+    // rule leaves, whatever the tree showed before.
+    void levelButtonsMatchNodeByNode_data() {
+        QTest::addColumn<int>("before");  // 0: all open, -1: all closed, n: level button n
+        QTest::addColumn<int>("level");
+        for (int level = 1; level <= 5; ++level)
+            for (int before : {0, -1, 1, 3, 5})
+                QTest::addRow("%d after %d", level, before) << before << level;
+    }
+    void levelButtonsMatchNodeByNode() {
+        QFETCH(int, before);
+        QFETCH(int, level);
+        auto t = frame(deep.get());
+        showAll(*t);
+        QVERIFY(t->model()->count() > 100);
+        TfamTreeButt bar;
+        bar.RegisterMe(t.get());
+        const EntryTreeModel* m = t->model();
+        auto prepare = [&] {
+            if (before == 0)
+                t->trList->expandAll();
+            else if (before < 0)
+                t->trList->collapseAll();
+            else
+                reference::ShowLevelNodeByNode(t->trList, m, before);
+        };
+        auto expanded = [&] {
+            QList<int> nodes;
+            for (int i = 0; i < m->count(); ++i)
+                if (t->trList->isExpanded(m->indexOfNode(i))) nodes << i;
+            return nodes;
+        };
+        prepare();
+        reference::ShowLevelNodeByNode(t->trList, m, level);
+        const QList<int> wanted = expanded();
+        QCOMPARE(wanted.isEmpty(), level == 1);
+        prepare();
+        bar.ShowLevel(level);
+        QCOMPARE(expanded(), wanted);
     }
 
     void revisionScreen() {
