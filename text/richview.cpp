@@ -371,6 +371,11 @@ int TRichView::moveWord(int position, bool right) const {
     return std::clamp(rule(text, std::min(position, n - 1), wbMoveWordLeft), 0, n);
 }
 
+void TRichView::resizeEvent(QResizeEvent* e) {
+    QTextEdit::resizeEvent(e);
+    emit resized();
+}
+
 void TRichView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QTextEdit::mouseDoubleClickEvent(e);
     const auto [start, end] = wordAt(cursorForPosition(e->position().toPoint()).position());

@@ -113,7 +113,12 @@ class TRichView : public QTextEdit {
     // painter is given and measuring otherwise.
     RenderResult renderRange(int from, int to, const QRect& twips, QPainter* painter) const;
 
+  signals:
+    // The view took a new size and laid its text out for it.
+    void resized();
+
   protected:
+    void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
