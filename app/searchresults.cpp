@@ -691,9 +691,9 @@ void TfrmSearchResults::ShowReferal(int syid, bool isNew) {
     for (const QString& piece : t.split(u';')) {
         const QString p = piece.trimmed();
         if (p.isEmpty()) continue;
-        HiliShabs << p;
+        HiliShabs << st::text::MakeSearchShab(p);
         const QString tight = QString(p).remove(u' ');
-        if (tight != p) HiliShabs << tight;
+        if (tight != p) HiliShabs << st::text::MakeSearchShab(tight);
     }
     const QString r = QString(t).remove(u' ');
     queAdvan.close();

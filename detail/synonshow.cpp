@@ -63,7 +63,8 @@ TfrmSynonShow::TfrmSynonShow(QWidget* parent)
     row->addStretch();
     pnlEdit->hide();  // a window shows it for users who may edit
     box->addWidget(pnlEdit);
-    connect(tbcNames, &QTabBar::tabBarClicked, this, &TfrmSynonShow::tbcNamesChange);
+    // Clicks, keys and the wheel all change the current tab.
+    connect(tbcNames, &QTabBar::currentChanged, this, &TfrmSynonShow::tbcNamesChange);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSynonShow::btnEditClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmSynonShow::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmSynonShow::btnCancelClick);
@@ -287,7 +288,11 @@ void TfrmSynonShow::FillBox(int nid, bool freget) {
 
 void TfrmSynonShow::tbcNamesChange(int index) {
     if (index < 0) return;
-    tbcNames->setCurrentIndex(index);
+    {
+        // Called directly, the tab follows without coming back here.
+        const QSignalBlocker quiet(tbcNames);
+        tbcNames->setCurrentIndex(index);
+    }
     nameShown = tbcNames->tabText(index);
     naidShown = naidReal = kindOf(tbcNames->tabData(index).toInt());
     applyWordBreak(naidReal);

@@ -46,6 +46,11 @@ TfamArShower::TfamArShower(QWidget* parent)
     mmBlanc->setStyleSheet(QStringLiteral("background: rgb(192, 255, 255);"));
     reTester->hide();
     redText->viewport()->installEventFilter(this);
+    // Placed again once the view has laid its text out for the new size, not
+    // before: the old layout would give the old place.
+    connect(redText, &TRichView::resized, this, [this] {
+        if (keepShownInPlace_ && fCompleted) ScrollToShown();
+    });
     stack_->addWidget(mmBlanc);
     stack_->addWidget(redText);
     stack_->setCurrentWidget(mmBlanc);  // hidden until attached
@@ -66,9 +71,6 @@ TfamArShower::TfamArShower(QWidget* parent)
 bool TfamArShower::eventFilter(QObject* watched, QEvent* e) {
     if (watched == redText->viewport()) {
         switch (e->type()) {
-            case QEvent::Resize:
-                if (keepShownInPlace_ && fCompleted) ScrollToShown();
-                break;
             case QEvent::Wheel:
             case QEvent::MouseButtonPress:
             case QEvent::KeyPress:

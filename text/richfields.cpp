@@ -1,5 +1,6 @@
 #include "text/richfields.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "db/query.h"
@@ -59,7 +60,11 @@ bool InsertRtfAtCaret(TRichView* view, const QByteArray& rtf, const QColor& colo
     if (!ok) {
         QByteArray text = rtf;
         if (!text.isEmpty() && text.back() == '\0') text.chop(1);
-        view->replaceSelection(decodeText(text, true) + u'\r');
+        // In the view's own format: the caret may still hold the format of
+        // a rich value shown before.
+        QTextCursor c = view->textCursor();
+        c.insertText(decodeText(text, true) + u'\r', QTextCharFormat());
+        view->setTextCursor(c);
     }
     int e = view->selStart();
     if (e <= s) {

@@ -39,6 +39,18 @@ bool isBlankDelimiter(QChar c) {
            c == QChar::LineSeparator;
 }
 
+// [from, from + n) of the document as it stands, the closing paragraph end
+// included.
+QString rawTextOf(const QTextDocument* doc, int from, int n) {
+    const int last = doc->characterCount() - 1;
+    QTextCursor c(const_cast<QTextDocument*>(doc));
+    c.setPosition(std::clamp(from, 0, last));
+    c.setPosition(std::clamp(from + n, 0, last), QTextCursor::KeepAnchor);
+    QString t = c.selectedText();
+    if (from + n > last && from <= last) t += QChar::ParagraphSeparator;
+    return t;
+}
+
 QString viewText(const QString& s) {
     QString t = s;
     for (QChar& c : t) {
@@ -78,9 +90,7 @@ int DefaultWordBreak(const QString& text, int position, int code) {
 TRichView::TRichView(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);  // pasted text comes as plain text
     setLineWrapMode(QTextEdit::WidgetWidth);
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int added) {
-        if (custom_ && added > 0 && !wrapping_) applyWrapRule();
-    });
+    connect(document(), &QTextDocument::contentsChange, this, &TRichView::followChange);
 }
 
 int TRichView::selStart() const {
@@ -308,12 +318,36 @@ int TRichView::scrollRange() const {
 
 void TRichView::setWordBreakRule(WordBreakRule rule) {
     custom_ = std::move(rule);
-    applyWrapRule();
+    rawText_ = rawTextOf(document(), 0, document()->characterCount());
+    ruleText_ = viewText(rawText_);
+    applyWrapRule(0, document()->characterCount());
 }
 
 void TRichView::restoreWordBreakRule() {
     custom_ = nullptr;
-    applyWrapRule();
+    rawText_.clear();
+    ruleText_.clear();
+    applyWrapRule(0, document()->characterCount());
+}
+
+void TRichView::followChange(int from, int removed, int added) {
+    if (!custom_) return;
+    const int count = document()->characterCount();
+    const QString now = rawTextOf(document(), from, added);
+    // Colouring a hit changes formats only: nothing for the rule to judge.
+    if (removed == added && QStringView(rawText_).mid(from, added) == now) return;
+    if (from + removed <= rawText_.size()) {
+        rawText_.replace(from, removed, now);
+        ruleText_.replace(from, removed, viewText(now));
+    }
+    if (rawText_.size() != count) {
+        // A change the document did not report exactly: judge everything.
+        rawText_ = rawTextOf(document(), 0, count);
+        ruleText_ = viewText(rawText_);
+        from = 0;
+        added = count;
+    }
+    applyWrapRule(from, from + added);
 }
 
 std::pair<int, int> TRichView::wordAt(int position) const {
@@ -337,6 +371,11 @@ int TRichView::moveWord(int position, bool right) const {
     return std::clamp(rule(text, std::min(position, n - 1), wbMoveWordLeft), 0, n);
 }
 
+void TRichView::resizeEvent(QResizeEvent* e) {
+    QTextEdit::resizeEvent(e);
+    emit resized();
+}
+
 void TRichView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QTextEdit::mouseDoubleClickEvent(e);
     const auto [start, end] = wordAt(cursorForPosition(e->position().toPoint()).position());
@@ -358,30 +397,47 @@ void TRichView::keyPressEvent(QKeyEvent* e) {
     QTextEdit::keyPressEvent(e);
 }
 
-void TRichView::applyWrapRule() {
+void TRichView::applyWrapRule(int from, int to) {
     if (wrapping_) return;
+    QTextDocument* doc = document();
+    const QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(to);
+    if (!last.isValid()) last = doc->lastBlock();
+    auto delimiter = [this](int i) { return custom_(ruleText_, i, wbIsDelimiter) != 0; };
+    // The blanks to turn: kept ones into no-break spaces, released ones back.
+    QList<int> turns;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        const QString raw = b.text();
+        for (int j = 0; j < raw.size(); ++j) {
+            const int i = b.position() + j;
+            if (raw[j] == u' ') {
+                if (custom_ && !delimiter(i)) turns << i;
+            } else if (raw[j] == QChar::Nbsp && (!custom_ || delimiter(i))) {
+                QTextCursor at(doc);
+                at.setPosition(i + 1);
+                if (at.charFormat().boolProperty(kKeptBlank)) turns << i;
+            }
+        }
+        if (b == last) break;
+    }
+    if (turns.isEmpty()) return;
     wrapping_ = true;
-    const QString raw = document()->toRawText();
-    const QString text = viewText(raw);
-    QTextCursor c(document());
+    QTextCursor c(doc);
     c.beginEditBlock();
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar now = raw[i];
-        if (now != u' ' && now != QChar::Nbsp) continue;
+    for (const int i : turns) {
         c.setPosition(i + 1);
         QTextCharFormat f = c.charFormat();
-        const bool marked = f.boolProperty(kKeptBlank);
-        const bool keep = custom_ && now == u' ' && custom_(text, i, wbIsDelimiter) == 0;
-        const bool release =
-            marked && now == QChar::Nbsp && (!custom_ || custom_(text, i, wbIsDelimiter));
-        if (!keep && !release) continue;
+        const bool keep = doc->characterAt(i) == u' ';
         if (keep)
             f.setProperty(kKeptBlank, true);
         else
             f.clearProperty(kKeptBlank);
         c.setPosition(i);
         c.setPosition(i + 1, QTextCursor::KeepAnchor);
-        c.insertText(keep ? QString(QChar::Nbsp) : QStringLiteral(" "), f);
+        const QChar now = keep ? QChar::Nbsp : QChar(u' ');
+        c.insertText(QString(now), f);
+        // Turned while the document reports a change, a blank goes unreported.
+        if (i < rawText_.size()) rawText_[i] = now;
     }
     c.endEditBlock();
     wrapping_ = false;

@@ -96,7 +96,9 @@ class TRichView : public QTextEdit {
     int scrollRange() const;
 
     // A replaceable word-break rule, used for double-click selection,
-    // word-wise caret moves and line wrapping.
+    // word-wise caret moves and line wrapping. Whether a blank is a delimiter
+    // may depend on its paragraph and the paragraph end before it, no
+    // further: an edit re-judges only the paragraphs it touches.
     void setWordBreakRule(WordBreakRule rule);
     void restoreWordBreakRule();
     bool hasOwnWordBreakRule() const { return !custom_; }
@@ -111,15 +113,26 @@ class TRichView : public QTextEdit {
     // painter is given and measuring otherwise.
     RenderResult renderRange(int from, int to, const QRect& twips, QPainter* painter) const;
 
+  signals:
+    // The view took a new size and laid its text out for it.
+    void resized();
+
   protected:
+    void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
-    void applyWrapRule();
+    void followChange(int from, int removed, int added);
+    // Shows the blanks the rule keeps together in the paragraphs of [from, to].
+    void applyWrapRule(int from, int to);
     QTextCursor rangeCursor(int from, int to) const;
 
     WordBreakRule custom_;
+    // While a rule is set: the whole text as it stands and as the rule reads
+    // it, closing paragraph end included, kept in step with every change.
+    QString rawText_;
+    QString ruleText_;
     bool wrapping_ = false;
 };
 

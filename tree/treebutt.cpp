@@ -74,16 +74,12 @@ void TfamTreeButt::ShowLevel(int n) {
     const EntryTreeModel* m = papa->model();
     quietly(papa, [&](int s) {
         const int last = n - 1;
-        for (int i = 0; i < m->count(); ++i) {
-            const int level = m->node(i).level;
-            if (level < last)
-                trList->expand(m->indexOfNode(i));
-            else if (level == last)
-                trList->collapse(m->indexOfNode(i));
-        }
-        // Closed levels below stay closed too.
-        for (int i = 0; i < m->count(); ++i)
-            if (m->node(i).level > last) trList->collapse(m->indexOfNode(i));
+        // In one pass over the view: every node above level `last` open,
+        // every other one closed, the closed levels below included.
+        if (last > 0)
+            trList->expandToDepth(last - 1);
+        else
+            trList->collapseAll();
         while (s >= 0 && m->node(s).level > last) s = m->node(s).parent;
         return s;
     });

@@ -139,7 +139,11 @@ QVariant EntryTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags EntryTreeModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // A leaf says so: the view then keeps no expansion state for it.
+    const Qt::ItemFlags leaf =
+        nodes_[index.internalId()].kids.isEmpty() ? Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | leaf;
 }
 
 }  // namespace st::tree

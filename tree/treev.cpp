@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -53,6 +54,12 @@ TfamTreeV::TfamTreeV(QWidget* parent)
     trList->setSelectionBehavior(QAbstractItemView::SelectRows);
     trList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     trList->setItemDelegate(new TreeHitDelegate(this));
+    // A long caption is read by scrolling sideways: the column is as wide as
+    // the widest caption around the shown rows, and never narrower than
+    // the view.
+    trList->header()->setStretchLastSection(false);
+    trList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    trList->viewport()->installEventFilter(this);
     QFont f(QStringLiteral("Arial Unicode MS"), 10);
     trList->setFont(f);
     box->addWidget(trList);
@@ -61,6 +68,12 @@ TfamTreeV::TfamTreeV(QWidget* parent)
 }
 
 TfamTreeV::~TfamTreeV() = default;
+
+bool TfamTreeV::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == trList->viewport() && e->type() == QEvent::Resize)
+        trList->header()->setMinimumSectionSize(static_cast<QResizeEvent*>(e)->size().width());
+    return QWidget::eventFilter(watched, e);
+}
 
 void TfamTreeV::SetDatabase(st::db::Database* db) {
     db_ = db;

@@ -110,6 +110,9 @@ class TfamTreeV : public QWidget {
     // The caption text of a node and the hits drawn in it: (start from 0, length).
     QList<std::pair<int, int>> captionHits(const QString& caption) const;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
   private:
     void clearSelection();
     int findHit(int from, int step) const;

@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "app/searchresults.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/messages.h"
-#include "app/searchresults.h"
 #include "text/arshower.h"
 #include "text/richview.h"
 #include "tools/builder.h"
@@ -62,8 +62,10 @@ class TestDemoScreen : public QObject {
         st::text::TRichView* view = w.ashPrevi->redText;
         auto placed = [&] {
             const int top = shownTop(w);
+            // Unscrolled only when the title stands within 10 pixels of the
+            // document's top.
             return top == 10 || view->scrollPosition() == view->scrollRange() ||
-                   view->scrollPosition() == 0;
+                   (view->scrollPosition() == 0 && top >= 0 && top < 10);
         };
         QVERIFY2(placed(), qPrintable(QString::number(shownTop(w))));
         w.pgcTextPict->setCurrentWidget(w.tshText2);

@@ -251,6 +251,52 @@ class TestArShower : public QObject {
         }
     }
 
+    // Shown again after being hidden, the view is laid out in steps: the
+    // main window's splitters first give the hidden panel its least width,
+    // then its own. The shown entry's title still ends 10 pixels below the
+    // top, as the composer placed it.
+    void keepsTheShownEntryAcrossHideAndShow_data() {
+        QTest::addColumn<int>("passing");  // the width the frame passes through
+        QTest::newRow("through a sliver") << 52;
+        QTest::newRow("through a narrower width") << 300;
+        QTest::newRow("through a wider width") << 900;
+    }
+    void keepsTheShownEntryAcrossHideAndShow() {
+        QFETCH(int, passing);
+        QString json = R"({"entries": [{"kind": "list", "id": 1, "title": "L", "children": [)";
+        for (int i = 0; i < 60; ++i)
+            json += QStringLiteral(R"({"id": %1, "title": "SIB%1 WITH WORDS ENOUGH TO WRAP )"
+                                   R"(WHEN THE VIEW IS NARROW AND MORE WORDS STILL"},)")
+                        .arg(i + 100);
+        json += R"({"id": 999, "title": "LAST"}]}]})";
+        QTemporaryDir d;
+        st::tools::BuildDatabaseFromText(json.toUtf8(), d.filePath("h.db"));
+        auto hdb = Database::open(d.filePath("h.db"));
+        st::tree::TfamTreeV tree;
+        tree.SetDatabase(hdb.get());
+        TfamArShower a;
+        a.RegisterMe(&tree, false);
+        a.ReadRules("S", ini);
+        a.resize(560, 300);
+        a.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&a));
+        a.FillBox(130, true);
+        QTRY_VERIFY(!a.isComposing());
+        auto titleTop = [&] {
+            for (const Placement_Item& it : a.items)
+                if (it.id == 130) return a.redText->charPosition(it.spTitle).y();
+            return -1;
+        };
+        QCOMPARE(titleTop(), 10);
+        a.hide();
+        QCoreApplication::processEvents();
+        a.show();
+        a.resize(passing, 300);
+        a.resize(560, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(titleTop(), 10);
+    }
+
     void separateTables() {
         QTemporaryDir d;
         QFile::copy(dir.filePath("c.db"), d.filePath("p.db"));

@@ -38,6 +38,15 @@ int codeRule(const QString& text, int pos, int code) {
     return n;
 }
 
+// The text as a new view with the code rule shows it: kept blanks as no-break
+// spaces.
+QString keptAfresh(const QString& text) {
+    TRichView w;
+    w.replaceSelection(text);
+    w.setWordBreakRule(codeRule);
+    return w.document()->toRawText();
+}
+
 QString drain(RichStreamReader& r, qint64 chunk) {
     QString out;
     char buf[64];
@@ -300,6 +309,84 @@ class TestRichView : public QObject {
         v.restoreWordBreakRule();
         QCOMPARE(v.document()->toRawText(), text);
         QCOMPARE(v.wordAt(inCode), (std::pair<int, int>{inCode, inCode + 2}));
+    }
+
+    // After an edit, the blanks the rule keeps together are exactly those a
+    // view given the edited text afresh keeps: an edit re-judges what it
+    // touched, whether it adds, removes or only colours.
+    void wordBreaksFollowEdits_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("code typed on") << "x; 8401 10" << 10 << 0 << " 00 00; y";
+        QTest::newRow("separator removed") << "8401 10; 8402 11" << 7 << 1 << "";
+        QTest::newRow("separator typed") << "8401 10 00 00" << 7 << 0 << ";";
+        QTest::newRow("separator replaced") << "8401 10; 8402 11" << 7 << 1 << "0";
+        QTest::newRow("paragraph end removed") << "8401 10;\n 8402 11" << 8 << 1 << "";
+        QTest::newRow("paragraph split") << "8401 10 00 00, 8402" << 13 << 0 << "\n";
+        QTest::newRow("paragraph joined by a blank") << "8401;\n8402 11" << 5 << 1 << " ";
+        QTest::newRow("whole text replaced") << "8401 10; 8402" << 0 << 13 << "9013 10 00";
+        QTest::newRow("second paragraph edited") << "a b; c\n8401 10" << 11 << 0 << ";";
+    }
+    void wordBreaksFollowEdits() {
+        QFETCH(QString, before);
+        QFETCH(int, at);
+        QFETCH(int, removed);
+        QFETCH(QString, added);
+        TRichView v;
+        v.replaceSelection(before);
+        v.setWordBreakRule(codeRule);
+        v.setSelection(at, removed);
+        v.replaceSelection(added);
+        QString after = before;
+        after.replace(at, removed, added);
+        QCOMPARE(v.plainText(), after);
+        QCOMPARE(v.document()->toRawText(), keptAfresh(after));
+    }
+
+    // A long run of mixed edits: typing, deleting, colouring, inserted RTF,
+    // undo and clearing, each checked against a fresh view.
+    void wordBreaksAfterManyEdits() {
+        TRichView v;
+        v.setWordBreakRule(codeRule);
+        quint32 seed = 7;
+        auto next = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        const QStringList pieces = {"8401 10 00 00", "; ", ", ", " ", "-", "\n", "x", "00 ", "9"};
+        for (int step = 0; step < 300; ++step) {
+            const int n = v.textLength();
+            const int at = next(n + 1);
+            switch (next(6)) {
+                case 0:
+                case 1:
+                    v.setSelection(at, 0);
+                    v.replaceSelection(pieces[next(int(pieces.size()))]);
+                    break;
+                case 2:
+                    v.setSelection(at, next(6));
+                    v.replaceSelection(QString());
+                    break;
+                case 3:
+                    v.setSelection(at, next(8));
+                    v.setSelColor(QColor(255, 0, 128));
+                    break;
+                case 4:
+                    v.setSelection(at, 0);
+                    QVERIFY(v.insertRtf(R"({\rtf1 7{\b 1 0} 20 30;\par 84})"));
+                    break;
+                default:
+                    if (next(10) == 0)
+                        v.clear();
+                    else
+                        v.undo();
+                    break;
+            }
+            QCOMPARE(v.document()->toRawText(), keptAfresh(v.plainText()));
+        }
+        QVERIFY(v.textLength() > 20);
     }
 
     void aCodeNeverWraps() {

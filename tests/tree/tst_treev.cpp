@@ -2,12 +2,16 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 
 #include "db/database.h"
+#include "tests/tree/nodebynode.h"
 #include "tools/builder.h"
 #include "tree/treebutt.h"
 #include "tree/treev.h"
@@ -32,6 +36,32 @@ const char* kFixture = R"({"entries": [
     {"kind": "list", "id": 20, "title": "Перелік Б", "children": [
       {"id": 21, "title": "Насоси Б"}]}]}
 ]})";
+
+// A list seven levels deep whose branches end at different depths, so that
+// every level button meets leaves, inner nodes and deeper branches.
+QByteArray deepFixture() {
+    int next = 1000;
+    std::function<QString(int)> node = [&](int depth) {
+        const int id = next++;
+        QString kids;
+        const int fan = depth >= 7 ? 0 : (id % 4 == 0 ? 0 : 1 + id % 3);
+        for (int i = 0; i < fan; ++i) kids += (i ? "," : "") + node(depth + 1);
+        return QStringLiteral(R"({"id": %1, "title": "N%1", "children": [%2]})").arg(id).arg(kids);
+    };
+    QString lists;
+    for (int i = 0; i < 3; ++i) {
+        QString kids;
+        for (int k = 0; k < 3; ++k) kids += (k ? "," : "") + node(2);
+        lists += QStringLiteral(R"(%1{"kind": "list", "id": %2, "title": "L%2", "children": [%3]})")
+                     .arg(i ? "," : "")
+                     .arg(10 + i)
+                     .arg(kids);
+    }
+    return QStringLiteral(
+               R"({"entries": [{"kind": "group", "id": 1, "title": "G", "children": [%1]}]})")
+        .arg(lists)
+        .toUtf8();
+}
 
 const QString kEntryColumns = QStringLiteral(
     "select Entry_id, List_Title, Parent_id, Entry_type, Revision_id, Picture_key "
@@ -62,10 +92,11 @@ class TestTreeV : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
+    std::unique_ptr<Database> deep;
 
-    std::unique_ptr<TfamTreeV> frame() {
+    std::unique_ptr<TfamTreeV> frame(Database* on = nullptr) {
         auto t = std::make_unique<TfamTreeV>();
-        t->SetDatabase(db.get());
+        t->SetDatabase(on ? on : db.get());
         t->qrySelectAll.setSQL(
             "select Entry_id, List_Title, Parent_id, Entry_type, Picture_key, Revision_id\n"
             "from List_entries\nwhere Revision_id in (-153)\norder by Sort_list,Sort_Num");
@@ -93,6 +124,8 @@ class TestTreeV : public QObject {
         db->exec(
             "insert into List_Entries (Entry_ID, Parent_ID, Revision_ID, List_Title, "
             "Sort_list, Sort_Num) values (99, 555, 10, 'Сирота', 1, 50)");
+        st::tools::BuildDatabaseFromText(deepFixture(), dir.filePath("deep.db"));
+        deep = Database::open(dir.filePath("deep.db"));
     }
 
     void changeSQL_data() {
@@ -393,6 +426,47 @@ class TestTreeV : public QObject {
         QVERIFY(!t->trList->isExpanded(t->model()->indexOfNode(0)));
     }
 
+    // The expansion each level button leaves must be the one the node-by-node
+    // rule leaves, whatever the tree showed before.
+    void levelButtonsMatchNodeByNode_data() {
+        QTest::addColumn<int>("before");  // 0: all open, -1: all closed, n: level button n
+        QTest::addColumn<int>("level");
+        for (int level = 1; level <= 5; ++level)
+            for (int before : {0, -1, 1, 3, 5})
+                QTest::addRow("%d after %d", level, before) << before << level;
+    }
+    void levelButtonsMatchNodeByNode() {
+        QFETCH(int, before);
+        QFETCH(int, level);
+        auto t = frame(deep.get());
+        showAll(*t);
+        QVERIFY(t->model()->count() > 100);
+        TfamTreeButt bar;
+        bar.RegisterMe(t.get());
+        const EntryTreeModel* m = t->model();
+        auto prepare = [&] {
+            if (before == 0)
+                t->trList->expandAll();
+            else if (before < 0)
+                t->trList->collapseAll();
+            else
+                reference::ShowLevelNodeByNode(t->trList, m, before);
+        };
+        auto expanded = [&] {
+            QList<int> nodes;
+            for (int i = 0; i < m->count(); ++i)
+                if (t->trList->isExpanded(m->indexOfNode(i))) nodes << i;
+            return nodes;
+        };
+        prepare();
+        reference::ShowLevelNodeByNode(t->trList, m, level);
+        const QList<int> wanted = expanded();
+        QCOMPARE(wanted.isEmpty(), level == 1);
+        prepare();
+        bar.ShowLevel(level);
+        QCOMPARE(expanded(), wanted);
+    }
+
     void revisionScreen() {
         auto t = frame();
         QWidget screen;
@@ -469,6 +543,80 @@ class TestTreeV : public QObject {
         QVERIFY(found > 20);  // the hit words in the found colour
         QVERIFY(grey > 20);   // the grey context nodes
         if (qEnvironmentVariableIsSet("ST_SHOT")) shot.save(qEnvironmentVariable("ST_SHOT"));
+    }
+
+    void longCaptionsScrollSideways() {
+        auto t = frame();
+        Query q;
+        fill(*t, q, "where Entry_ID=14");
+        t->resize(160, 300);
+        t->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.get()));
+        QTRY_VERIFY(t->trList->horizontalScrollBar()->maximum() > 0);
+        const QModelIndex deepest = t->model()->indexOfNode(t->GetNodeByID(14));
+        const QString caption = deepest.data().toString();
+        const int need = t->trList->fontMetrics().horizontalAdvance(caption);
+        QVERIFY2(t->trList->visualRect(deepest).width() >= need,
+                 qPrintable(QString::number(t->trList->visualRect(deepest).width())));
+        // Scrolled to the end, the caption ends inside the view.
+        t->trList->horizontalScrollBar()->setValue(t->trList->horizontalScrollBar()->maximum());
+        QVERIFY(t->trList->visualRect(deepest).right() <= t->trList->viewport()->width() + 1);
+    }
+
+    // A caption too long for its cell is cut with an ellipsis; the hit marks
+    // go only over the characters shown, never over or past the ellipsis.
+    void hitsStayOffTheEllipsis_data() {
+        // The cell is as wide as the caption part given, with its ellipsis.
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("hitsShown");
+        QTest::newRow("second hit hidden") << u"1.A.1 Насоси т…"_qs << 1;
+        QTest::newRow("both hidden") << u"1.A.…"_qs << 0;
+        QTest::newRow("room for all") << u"1.A.1 Насоси та насосні агрегати и так далі"_qs << 2;
+    }
+    void hitsStayOffTheEllipsis() {
+        QFETCH(QString, part);
+        QFETCH(int, hitsShown);
+        auto t = frame();
+        Query q;
+        fill(*t, q, "where Entry_ID=13");
+        t->FoundColor = QColor(255, 0, 128);
+        const QModelIndex index = t->model()->indexOfNode(t->GetNodeByID(13));
+        QCOMPARE(index.data().toString(), u"1.A.1 Насоси та насосні агрегати"_qs);
+        // The picture marker and the text margins come before the text.
+        const int width = QFontMetrics(t->trList->font()).horizontalAdvance(part) + 11 + 10;
+        auto paint = [&](const QStringList& patterns) {
+            t->shabs = &patterns;
+            QStyleOptionViewItem opt;
+            opt.initFrom(t->trList);
+            opt.font = t->trList->font();
+            opt.fontMetrics = QFontMetrics(opt.font);
+            opt.rect = QRect(0, 0, width, 24);
+            opt.widget = t->trList;
+            opt.textElideMode = Qt::ElideRight;
+            opt.state = QStyle::State_Enabled;
+            QImage img(width + 100, 24, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter painter(&img);
+            t->trList->itemDelegate()->paint(&painter, opt, index);
+            return img;
+        };
+        const QImage plain = paint({});
+        const QImage marked = paint({"HACOC"});
+        int found = 0, stray = 0, lastFound = -1;
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x) {
+                const QColor c = marked.pixelColor(x, y);
+                if (!(c.red() > 200 && c.green() < 80 && c.blue() > 60 && c.blue() < 200)) continue;
+                ++found;
+                lastFound = std::max(lastFound, x);
+                if (QColor(plain.pixel(x, y)).lightness() > 200) ++stray;  // not ink of the caption
+            }
+        QCOMPARE(stray, 0);
+        QCOMPARE(found > 0, hitsShown > 0);
+        // The second hit starts after "1.A.1 Насоси та ".
+        const int second =
+            QFontMetrics(t->trList->font()).horizontalAdvance(u"1.A.1 Насоси та "_qs);
+        QCOMPARE(lastFound > second, hitsShown == 2);
     }
 };
 
