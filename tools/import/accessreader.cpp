@@ -168,6 +168,12 @@ QString JetTypeName(int type) {
     return QStringLiteral("type 0x%1").arg(type, 2, 16, QLatin1Char('0'));
 }
 
+QString CodepageName(int number) {
+    if ((number >= 1250 && number <= 1258) || number == 874)
+        return QStringLiteral("windows-%1").arg(number);
+    return QStringLiteral("CP%1").arg(number);
+}
+
 bool IsKnownCodepage(const QString& codepage) {
     if (isCp1251(codepage)) return true;
     return Iconv(iconvName(codepage)).valid();
@@ -188,6 +194,7 @@ struct AccessReader::Impl {
     QStringList skipped;
     AccessHeader header;
     bool jet3 = false;
+    QString codepage, codepageOrigin;
     bool cp1251 = true;
     std::unique_ptr<Iconv> iconv;
     qint64 pages = 0;
@@ -209,16 +216,35 @@ AccessReader::AccessReader(const QString& path, const QString& codepage)
     d->header = ProbeAccessFile(path);
     if (!d->header.ok) throw ReadError(QStringLiteral("%1: %2").arg(path, d->header.problem));
     d->jet3 = d->header.version == 0;
-    d->cp1251 = isCp1251(codepage);
+    bool number = false;
+    const int given = codepage.trimmed().toInt(&number);
+    d->codepage = number ? CodepageName(given) : codepage.trimmed();
+    d->codepageOrigin = QStringLiteral("as given");
+    if (codepage.isEmpty()) {
+        // Jet 3 files name their code page in the header; files that name
+        // none (or one iconv does not know) are read as the lists' own.
+        const int named = d->header.codePage;
+        d->codepage = CodepageName(named);
+        d->codepageOrigin = QStringLiteral("the file's own");
+        if (named == 0 || !IsKnownCodepage(d->codepage)) {
+            d->codepage = QStringLiteral("windows-1251");
+            d->codepageOrigin = named == 0 ? QStringLiteral("the file names none; the default")
+                                           : QStringLiteral(
+                                                 "the file names code page %1, which is unknown; "
+                                                 "the default")
+                                                 .arg(named);
+        }
+    }
+    d->cp1251 = isCp1251(d->codepage);
     if (!d->cp1251) {
-        d->iconv = std::make_unique<Iconv>(iconvName(codepage));
+        d->iconv = std::make_unique<Iconv>(iconvName(d->codepage));
         if (!d->iconv->valid())
-            throw ReadError(QStringLiteral("unknown code page %1").arg(codepage));
+            throw ReadError(QStringLiteral("unknown code page %1").arg(d->codepage));
     }
     d->pages = QFileInfo(path).size() / d->header.pageSize;
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
-        const QByteArray cs = iconvName(codepage);
+        const QByteArray cs = iconvName(d->codepage);
         ScopedEnv jet3("MDB_JET3_CHARSET", cs.constData());
         ScopedEnv utf8("MDB_ICONV", "UTF-8");
         ScopedEnv opts("MDBOPTS", nullptr);
@@ -239,6 +265,14 @@ QString AccessReader::format() const {
 
 bool AccessReader::isJet3() const {
     return d->jet3;
+}
+
+QString AccessReader::codepage() const {
+    return d->jet3 ? d->codepage : QString();
+}
+
+QString AccessReader::codepageOrigin() const {
+    return d->jet3 ? d->codepageOrigin : QString();
 }
 
 const QList<TableDef>& AccessReader::tables() const {

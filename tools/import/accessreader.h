@@ -89,6 +89,10 @@ class TableSource {
     virtual ~TableSource() = default;
     virtual QString format() const = 0;
     virtual bool isJet3() const = 0;
+    // The code page Jet 3 text is read in, and where that choice came from
+    // ("as given", "the file's own", ...); empty for Unicode files.
+    virtual QString codepage() const { return {}; }
+    virtual QString codepageOrigin() const { return {}; }
     virtual const QList<TableDef>& tables() const = 0;
     // Objects that are not copied, each with the reason.
     virtual const QStringList& skippedObjects() const = 0;
@@ -107,14 +111,17 @@ class TableSource {
 class AccessReader : public TableSource {
   public:
     // codepage: the code page of Jet 3 text ("windows-1251", "cp1252", any
-    // name iconv knows); Jet 4 and ACE text is Unicode.
-    AccessReader(const QString& path, const QString& codepage);
+    // name iconv knows); empty for the one the file's header names (or
+    // windows-1251 when it names none). Jet 4 and ACE text is Unicode.
+    AccessReader(const QString& path, const QString& codepage = QString());
     ~AccessReader();
     AccessReader(const AccessReader&) = delete;
     AccessReader& operator=(const AccessReader&) = delete;
 
     QString format() const override;
     bool isJet3() const override;
+    QString codepage() const override;
+    QString codepageOrigin() const override;
     const QList<TableDef>& tables() const override;
     const QStringList& skippedObjects() const override;
     qint64 readRows(int table, const std::function<bool(std::vector<Cell>&)>& sink,
@@ -136,4 +143,6 @@ namespace st::import {
 void NoteProgress();
 // True when text in that code page can be read ("windows-1251", "CP866", ...).
 bool IsKnownCodepage(const QString& codepage);
+// The name of a Windows code page number: "windows-1252", "CP866".
+QString CodepageName(int number);
 }  // namespace st::import

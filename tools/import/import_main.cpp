@@ -128,10 +128,11 @@ int main(int argc, char** argv) {
                                    QStringLiteral("Replace OUTPUT if it exists."));
     const QCommandLineOption codepage(
         {QStringLiteral("c"), QStringLiteral("codepage")},
-        QStringLiteral("Code page of the text in Jet 3 (Access 97) files, which do not say it: "
-                       "any name iconv knows (windows-1252, CP866, ISO-8859-5, ...). "
-                       "Jet 4 and ACE files are Unicode and ignore it."),
-        QStringLiteral("NAME"), QStringLiteral("windows-1251"));
+        QStringLiteral("Code page of the text in Jet 3 (Access 97) files: any name iconv "
+                       "knows (windows-1252, CP866, ISO-8859-5, ...). Without it, the one the "
+                       "file's header names, or windows-1251 when it names none. Jet 4 and ACE "
+                       "files are Unicode and ignore it."),
+        QStringLiteral("NAME"));
     const QCommandLineOption recompute(
         QStringLiteral("recompute-plain"),
         QStringLiteral("Fill the plain search columns anew from their rich twins "
@@ -210,7 +211,9 @@ int main(int argc, char** argv) {
         const st::import::ImportSummary s = st::import::ImportAccessDatabase(o);
         print(QStringLiteral("Imported %1 (%2%3) into %4")
                   .arg(o.source, s.format,
-                       s.codepage.isEmpty() ? QString() : QStringLiteral(", text in ") + s.codepage,
+                       s.codepage.isEmpty()
+                           ? QString()
+                           : QStringLiteral(", text in %1 (%2)").arg(s.codepage, s.codepageOrigin),
                        o.target));
         print(QStringLiteral("  tables: %1  rows: %2  blobs: %3  indexes: %4  primary keys: %5")
                   .arg(s.tables.size())

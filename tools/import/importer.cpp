@@ -415,7 +415,7 @@ ImportSummary ImportAccessDatabase(const ImportOptions& o) {
         throw ImportError(ImportError::Usage, QStringLiteral("no input file given"));
     if (!QFileInfo::exists(o.source))
         throw ImportError(ImportError::Input, QStringLiteral("%1: no such file").arg(o.source));
-    if (!IsKnownCodepage(o.codepage))
+    if (!o.codepage.isEmpty() && !IsKnownCodepage(o.codepage))
         throw ImportError(
             ImportError::Usage,
             QStringLiteral("unknown code page \"%1\" (try windows-1251, windows-1252, "
@@ -437,7 +437,8 @@ ImportSummary ImportTables(TableSource& source, const ImportOptions& o) {
     TableSource* reader = &source;
     checkNames(reader->tables());
     sum.format = reader->format();
-    if (reader->isJet3()) sum.codepage = o.codepage;
+    sum.codepage = reader->codepage();
+    sum.codepageOrigin = reader->codepageOrigin();
     sum.skipped << reader->skippedObjects();
     const QList<TableDef>& tables = reader->tables();
     const QList<QList<IndexPlan>> indexPlans = PlanIndexes(tables);

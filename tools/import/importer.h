@@ -34,10 +34,10 @@ struct ImportProgress {
 struct ImportOptions {
     QString source;
     QString target;
-    bool force = false;                 // replace an existing target
-    QString codepage = "windows-1251";  // of Jet 3 text
-    bool recomputePlain = false;        // rebuild the Plain* columns
-    bool unwrapPictures = true;         // List_pictures.Picture out of OLE
+    bool force = false;           // replace an existing target
+    QString codepage;             // of Jet 3 text; empty for the one the file names
+    bool recomputePlain = false;  // rebuild the Plain* columns
+    bool unwrapPictures = true;   // List_pictures.Picture out of OLE
     // Called per table and every few thousand rows; false stops the import.
     std::function<bool(const ImportProgress&)> progress;
     // Told the temporary file's path as soon as it exists (for cleanup on a
@@ -52,8 +52,9 @@ struct ImportedTable {
 };
 
 struct ImportSummary {
-    QString format;    // "Jet 4 (Access 2000-2003)", ...
-    QString codepage;  // used for Jet 3 text; empty for Unicode files
+    QString format;          // "Jet 4 (Access 2000-2003)", ...
+    QString codepage;        // used for Jet 3 text; empty for Unicode files
+    QString codepageOrigin;  // "as given", "the file's own", ...
     QList<ImportedTable> tables;
     qint64 rows = 0;
     qint64 blobs = 0;

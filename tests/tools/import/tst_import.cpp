@@ -52,10 +52,21 @@ struct Run {
     QByteArray out, err;
 };
 
+// env: "NAME=value" to set, "NAME" alone to remove.
 Run run(const QString& program, const QStringList& args, const QStringList& env = {}) {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : env) e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+    // libmdb reads Jet 3 text in this code page when it is set.
+    e.remove(QStringLiteral("MDB_JET3_CHARSET"));
+    // mdbtools' own programs take table names in the locale's encoding and
+    // refuse a name like "Umsätze" under the POSIX locale of a fresh system.
+    if (program != kTool) e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (const QString& kv : env) {
+        if (kv.contains(u'='))
+            e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+        else
+            e.remove(kv);
+    }
     p.setProcessEnvironment(e);
     p.start(program, args);
     Run r;
@@ -433,8 +444,9 @@ class TestImport : public QObject {
         QFETCH(QString, file);
         const QString in = sample(file);
         const QString db = out(QFileInfo(file).fileName() + ".db");
-        const QString cp = QStringLiteral("windows-1252");  // the samples' language
-        const QStringList env = {"MDB_JET3_CHARSET=CP1252"};
+        // Jet 3 text in the code page the header names, as libmdb reads it.
+        const QString cp;
+        const QStringList env;
         ImportSummary sum;
         try {
             sum = importFile(in, db, cp);
@@ -676,25 +688,82 @@ class TestImport : public QObject {
         QCOMPARE(rows, 9);
     }
 
-    // Jet 3 text is read in the code page given; windows-1251 unless told.
+    // Jet 3 text is read in the code page given, else in the one the file's
+    // header names (nwind.mdb: 1252), else in windows-1251. Copies of nwind
+    // name other code pages in their header; libmdb, which reads the same
+    // field, must read their table names as the import does.
     void codepage_data() {
+        QTest::addColumn<int>("headerCodePage");  // -1: as stored
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("table");
-        QTest::newRow("default windows-1251") << QStringList{} << QString::fromUtf8("Umsдtze");
-        QTest::newRow("windows-1252")
-            << QStringList{"--codepage", "windows-1252"} << QString::fromUtf8("Umsätze");
-        QTest::newRow("number") << QStringList{"-c", "1252"} << QString::fromUtf8("Umsätze");
+        QTest::addColumn<QString>("used");
+        const QString western = QString::fromUtf8("Umsätze"),
+                      cyrillic = QString::fromUtf8("Umsдtze");
+        QTest::newRow("the file's own")
+            << -1 << QStringList{} << western << "text in windows-1252 (the file's own)";
+        QTest::newRow("given by name") << -1 << QStringList{"--codepage", "windows-1251"}
+                                       << cyrillic << "text in windows-1251 (as given)";
+        QTest::newRow("given by number")
+            << -1 << QStringList{"-c", "1252"} << western << "text in windows-1252 (as given)";
+        QTest::newRow("header names 1251")
+            << 1251 << QStringList{} << cyrillic << "text in windows-1251 (the file's own)";
+        QTest::newRow("header names 1251, given 1252")
+            << 1251 << QStringList{"-c", "windows-1252"} << western
+            << "text in windows-1252 (as given)";
+        QTest::newRow("header names none")
+            << 0 << QStringList{} << cyrillic << "text in windows-1251 (the file names none";
+        QTest::newRow("header names an unknown one")
+            << 4242 << QStringList{} << cyrillic
+            << "text in windows-1251 (the file names code page 4242, which is unknown";
     }
     void codepage() {
+        QFETCH(int, headerCodePage);
         QFETCH(QStringList, args);
         QFETCH(QString, table);
+        QFETCH(QString, used);
+        QString in = sample("mdbtestdata/nwind.mdb");
+        if (headerCodePage >= 0) {
+            // The code page sits under a fixed RC4 stream: changing the plain
+            // value changes the stored bytes by the same XOR.
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray bytes = f.readAll();
+            const int stored = ProbeAccessFile(in).codePage;
+            QCOMPARE(stored, 1252);
+            bytes[0x3C] = char(bytes[0x3C] ^ ((stored ^ headerCodePage) & 0xFF));
+            bytes[0x3D] = char(bytes[0x3D] ^ ((stored ^ headerCodePage) >> 8));
+            in = out("codepage.mdb");
+            QFile w(in);
+            QVERIFY(w.open(QIODevice::WriteOnly));
+            w.write(bytes);
+            w.close();
+            QCOMPARE(ProbeAccessFile(in).codePage, headerCodePage);
+            if (headerCodePage == 1251)
+                QVERIFY(QString::fromUtf8(run("mdb-tables", {"-1", in}).out)
+                            .contains(QString::fromUtf8("Umsдtze")));
+        }
         const QString db = out("cp.db");
-        const Run r =
-            run(kTool, args + QStringList{"-q", "--force", sample("mdbtestdata/nwind.mdb"), db});
+        const Run r = run(kTool, args + QStringList{"-q", "--force", in, db});
         QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.out).contains(used), r.out.constData());
         SqlitePtr con = openDb(db);
         QVERIFY(
             column(con.get(), "select name from sqlite_master where type='table'").contains(table));
+    }
+
+    // Under the POSIX locale of a fresh system: names with umlauts, in the
+    // file's tables and in the paths, arrive as UTF-8.
+    void posixLocale() {
+        const QString in = out(QString::fromUtf8("Beispiel-ä.mdb"));
+        QFile::remove(in);
+        QVERIFY(QFile::copy(sample("mdbtestdata/nwind.mdb"), in));
+        const QString db = out(QString::fromUtf8("Ergebnis-ö.db"));
+        const Run r = run(kTool, {"--force", in, db}, {"LC_ALL=C", "LANG", "LC_CTYPE", "LANGUAGE"});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(r.out.contains("] Ums\xC3\xA4tze ..."), r.out.constData());
+        SqlitePtr con = openDb(db);
+        QVERIFY(column(con.get(), "select name from sqlite_master where type='table'")
+                    .contains(QString::fromUtf8("Umsätze")));
     }
 
     void jetDates_data() {
@@ -1095,20 +1164,23 @@ class TestImport : public QObject {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("looksLike");
         QTest::addColumn<int>("version");
-        QTest::newRow("Jet 3") << sample("mdbtestdata/nwind.mdb") << true << 0;
-        QTest::newRow("Jet 4") << sample("jackcess/V2003/testV2003.mdb") << true << 1;
-        QTest::newRow("ACE") << sample("jackcess/V2010/testV2010.accdb") << true << 3;
-        QTest::newRow("not Access") << QString(ST_SOURCE_DIR "/CMakeLists.txt") << false << -1;
-        QTest::newRow("missing") << out("none.mdb") << false << -1;
+        QTest::addColumn<int>("codePage");  // as libmdb reads it (MdbFile::code_page)
+        QTest::newRow("Jet 3") << sample("mdbtestdata/nwind.mdb") << true << 0 << 1252;
+        QTest::newRow("Jet 4") << sample("jackcess/V2003/testV2003.mdb") << true << 1 << 1252;
+        QTest::newRow("ACE") << sample("jackcess/V2010/testV2010.accdb") << true << 3 << 1252;
+        QTest::newRow("not Access") << QString(ST_SOURCE_DIR "/CMakeLists.txt") << false << -1 << 0;
+        QTest::newRow("missing") << out("none.mdb") << false << -1 << 0;
     }
     void probe() {
         QFETCH(QString, file);
         QFETCH(bool, looksLike);
         QFETCH(int, version);
+        QFETCH(int, codePage);
         QCOMPARE(LooksLikeAccessFile(file), looksLike);
         const AccessHeader h = ProbeAccessFile(file);
         QCOMPARE(h.ok, looksLike);
         QCOMPARE(h.version, version);
+        QCOMPARE(h.codePage, codePage);
         QCOMPARE(h.problem.isEmpty(), looksLike);
     }
 };
