@@ -1,13 +1,43 @@
 #include "tools/import/accessprobe.h"
 
 #include <QFile>
+#include <utility>
 
 #include "db/connstring.h"
 
 namespace st::import {
 namespace {
 
-constexpr int kHeaderBytes = 0x15;
+constexpr int kSignatureBytes = 0x15;
+// From 0x18 on, Jet keeps the header under RC4 with one fixed key: 126 bytes
+// in Jet 3, 128 later. The code page is the 16-bit value at 0x3C.
+constexpr int kHiddenStart = 0x18;
+constexpr int kHeaderBytes = kHiddenStart + 128;
+constexpr int kCodePageAt = 0x3C;
+
+QByteArray rc4(const QByteArray& key, QByteArray data) {
+    unsigned char s[256];
+    for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + static_cast<unsigned char>(key[i % key.size()])) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    for (int n = 0, i = 0, j = 0; n < data.size(); ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        data[n] = char(data[n] ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+    return data;
+}
+
+int headerCodePage(const QByteArray& head, int version) {
+    const int hidden = version == 0 ? 126 : 128;
+    if (head.size() < kHiddenStart + hidden) return 0;
+    const QByteArray plain = rc4(QByteArray("\xC7\xDA\x39\x6B", 4), head.mid(kHiddenStart, hidden));
+    const int at = kCodePageAt - kHiddenStart;
+    return static_cast<unsigned char>(plain[at]) | static_cast<unsigned char>(plain[at + 1]) << 8;
+}
 
 QString formatName(int version) {
     switch (version) {
@@ -44,7 +74,7 @@ AccessHeader ProbeAccessFile(const QString& path) {
         return h;
     }
     const QByteArray head = f.read(kHeaderBytes);
-    if (head.size() < kHeaderBytes || !st::db::LooksLikeAccessFile(path)) {
+    if (head.size() < kSignatureBytes || !st::db::LooksLikeAccessFile(path)) {
         h.problem = QStringLiteral(
             "not an Access database (no \"Standard Jet DB\" or "
             "\"Standard ACE DB\" header)");
@@ -52,6 +82,7 @@ AccessHeader ProbeAccessFile(const QString& path) {
     }
     h.version = static_cast<unsigned char>(head.at(0x14));
     h.format = formatName(h.version);
+    h.codePage = headerCodePage(head, h.version);
     if (h.version > 6) {
         h.problem = QStringLiteral("Access format of an unknown version (%1)").arg(h.version);
         return h;

@@ -8,6 +8,7 @@
 #include <mdbtools.h>
 // clang-format on
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -27,6 +28,15 @@ namespace st::import {
 namespace {
 
 std::atomic<quint64> g_heartbeat{0};
+std::atomic<bool> g_definitions{false};
+
+class DefinitionsPhase {
+  public:
+    DefinitionsPhase() { g_definitions = true; }
+    ~DefinitionsPhase() { g_definitions = false; }
+    DefinitionsPhase(const DefinitionsPhase&) = delete;
+    DefinitionsPhase& operator=(const DefinitionsPhase&) = delete;
+};
 
 void beat() {
     g_heartbeat.fetch_add(1, std::memory_order_relaxed);
@@ -128,6 +138,37 @@ QString nameOf(const char* s) {
     return QString::fromUtf8(s, qsizetype(strnlen(s, MDB_MAX_OBJ_NAME)));
 }
 
+// A note on one value: a remark, or data that could not be read.
+struct ValueNote {
+    QString text;
+    bool lost = false;
+    void lose(const QString& t) { text = t, lost = true; }
+};
+
+// A damaged column would repeat its complaint for every row: the first few
+// are listed, the rest counted.
+class RepeatedNotes {
+  public:
+    explicit RepeatedNotes(QStringList& list) : list_(list) {}
+    void add(const QString& where, qint64 row, const QString& text) {
+        if (++seen_[where] <= kListed)
+            list_ << QStringLiteral("%1, row %2: %3").arg(where).arg(row).arg(text);
+    }
+    // The counts, once reading is done.
+    void finish() {
+        for (auto it = seen_.cbegin(); it != seen_.cend(); ++it)
+            if (it.value() > kListed)
+                list_ << QStringLiteral("%1: the same in %2 further rows")
+                             .arg(it.key())
+                             .arg(it.value() - kListed);
+    }
+
+  private:
+    static constexpr int kListed = 3;
+    QStringList& list_;
+    QMap<QString, int> seen_;
+};
+
 }  // namespace
 
 QString JetTypeName(int type) {
@@ -168,6 +209,12 @@ QString JetTypeName(int type) {
     return QStringLiteral("type 0x%1").arg(type, 2, 16, QLatin1Char('0'));
 }
 
+QString CodepageName(int number) {
+    if ((number >= 1250 && number <= 1258) || number == 874)
+        return QStringLiteral("windows-%1").arg(number);
+    return QStringLiteral("CP%1").arg(number);
+}
+
 bool IsKnownCodepage(const QString& codepage) {
     if (isCp1251(codepage)) return true;
     return Iconv(iconvName(codepage)).valid();
@@ -181,6 +228,10 @@ quint64 AccessReader::heartbeat() {
     return g_heartbeat.load(std::memory_order_relaxed);
 }
 
+bool AccessReader::readingDefinitions() {
+    return g_definitions;
+}
+
 struct AccessReader::Impl {
     MdbPtr mdb;
     std::vector<TablePtr> mdbTables;  // parallel to tables
@@ -188,9 +239,12 @@ struct AccessReader::Impl {
     QStringList skipped;
     AccessHeader header;
     bool jet3 = false;
+    QString codepage, codepageOrigin;
     bool cp1251 = true;
     std::unique_ptr<Iconv> iconv;
     qint64 pages = 0;
+    QFile file;  // for page headers, apart from libmdb's reading
+    QStringList lost;
 
     QString decodeText(const QByteArray& raw) {
         if (!jet3) return DecodeJet4Text(raw);
@@ -199,9 +253,10 @@ struct AccessReader::Impl {
     }
 
     void readCatalog();
+    QStringList checkPages(MdbTableDef* t);
     TableDef describe(MdbTableDef* t);
-    QByteArray readLong(const unsigned char* p, int siz, QString* problem);
-    void decode(const ColumnDef& col, const MdbField& f, Cell& cell, QString* problem);
+    QByteArray readLong(const unsigned char* p, int siz, ValueNote* note);
+    void decode(const ColumnDef& col, const MdbField& f, Cell& cell, ValueNote* note);
 };
 
 AccessReader::AccessReader(const QString& path, const QString& codepage)
@@ -209,16 +264,39 @@ AccessReader::AccessReader(const QString& path, const QString& codepage)
     d->header = ProbeAccessFile(path);
     if (!d->header.ok) throw ReadError(QStringLiteral("%1: %2").arg(path, d->header.problem));
     d->jet3 = d->header.version == 0;
-    d->cp1251 = isCp1251(codepage);
+    bool number = false;
+    const int given = codepage.trimmed().toInt(&number);
+    d->codepage = number ? CodepageName(given) : codepage.trimmed();
+    d->codepageOrigin = QStringLiteral("as given");
+    if (codepage.isEmpty()) {
+        // Jet 3 files name their code page in the header; files that name
+        // none (or one iconv does not know) are read as the lists' own.
+        const int named = d->header.codePage;
+        d->codepage = CodepageName(named);
+        d->codepageOrigin = QStringLiteral("the file's own");
+        if (named == 0 || !IsKnownCodepage(d->codepage)) {
+            d->codepage = QStringLiteral("windows-1251");
+            d->codepageOrigin = named == 0 ? QStringLiteral("the file names none; the default")
+                                           : QStringLiteral(
+                                                 "the file names code page %1, which is unknown; "
+                                                 "the default")
+                                                 .arg(named);
+        }
+    }
+    d->cp1251 = isCp1251(d->codepage);
     if (!d->cp1251) {
-        d->iconv = std::make_unique<Iconv>(iconvName(codepage));
+        d->iconv = std::make_unique<Iconv>(iconvName(d->codepage));
         if (!d->iconv->valid())
-            throw ReadError(QStringLiteral("unknown code page %1").arg(codepage));
+            throw ReadError(QStringLiteral("unknown code page %1").arg(d->codepage));
     }
     d->pages = QFileInfo(path).size() / d->header.pageSize;
+    d->file.setFileName(path);
+    if (!d->file.open(QIODevice::ReadOnly))
+        throw ReadError(QStringLiteral("%1: %2").arg(path, d->file.errorString()));
+    DefinitionsPhase phase;
     {
         std::lock_guard<std::mutex> lock(g_openMutex);
-        const QByteArray cs = iconvName(codepage);
+        const QByteArray cs = iconvName(d->codepage);
         ScopedEnv jet3("MDB_JET3_CHARSET", cs.constData());
         ScopedEnv utf8("MDB_ICONV", "UTF-8");
         ScopedEnv opts("MDBOPTS", nullptr);
@@ -241,6 +319,14 @@ bool AccessReader::isJet3() const {
     return d->jet3;
 }
 
+QString AccessReader::codepage() const {
+    return d->jet3 ? d->codepage : QString();
+}
+
+QString AccessReader::codepageOrigin() const {
+    return d->jet3 ? d->codepageOrigin : QString();
+}
+
 const QList<TableDef>& AccessReader::tables() const {
     return d->tables;
 }
@@ -249,10 +335,78 @@ const QStringList& AccessReader::skippedObjects() const {
     return d->skipped;
 }
 
+const QStringList& AccessReader::lostObjects() const {
+    return d->lost;
+}
+
+// The pages a table's usage map lists must be its data pages: a page beyond
+// the end of the file or of another kind means rows that libmdb would pass
+// over without a word.
+QStringList AccessReader::Impl::checkPages(MdbTableDef* t) {
+    QStringList bad;
+    int more = 0;
+    auto note = [&](const QString& s) {
+        if (bad.size() < 3)
+            bad << s;
+        else
+            ++more;
+    };
+    const quint32 owner = quint32(t->entry->table_pg);
+    qint64 seen = 0;
+    for (gint32 pg = 0;;) {
+        const gint32 next =
+            mdb_map_find_next(mdb.get(), t->usage_map, guint(t->map_sz), guint32(pg));
+        // 0: no more; below 0: a map libmdb does not know, which makes it
+        // look at every page of the file itself.
+        if (next <= pg || ++seen > pages) break;
+        pg = next;
+        beat();
+        if (pg >= pages) {
+            note(QStringLiteral("page %1 lies beyond the end of the file (%2 pages)")
+                     .arg(pg)
+                     .arg(pages));
+            continue;
+        }
+        unsigned char head[8] = {0};
+        if (!file.seek(qint64(pg) * header.pageSize) ||
+            file.read(reinterpret_cast<char*>(head), 8) != 8) {
+            note(QStringLiteral("page %1 cannot be read").arg(pg));
+            continue;
+        }
+        if (head[0] != 0x01 || qFromLittleEndian<quint32>(head + 4) != owner)
+            note(QStringLiteral("page %1 is not one of its data pages (it is damaged or was "
+                                "overwritten)")
+                     .arg(pg));
+    }
+    if (more) bad << QStringLiteral("%1 more such pages").arg(more);
+    return bad;
+}
+
 void AccessReader::Impl::readCatalog() {
+    // The catalog is a table (MSysObjects, defined on page 2) that libmdb
+    // reads like any other, passing over pages it cannot read.
+    MdbCatalogEntry catalog{};
+    catalog.mdb = mdb.get();
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = 2;
+    strcpy(catalog.object_name, "MSysObjects");
+    qint64 catalogRows = -1;
+    if (TablePtr t{mdb_read_table(&catalog)}) {
+        catalogRows = t->num_rows;
+        for (const QString& bad : checkPages(t.get()))
+            lost << QStringLiteral(
+                        "the catalog of objects: %1; the objects listed there are missing")
+                        .arg(bad);
+    }
     if (!mdb_read_catalog(mdb.get(), MDB_ANY))
         throw ReadError(
             QStringLiteral("the catalog of objects cannot be read: the file is damaged"));
+    if (catalogRows > qint64(mdb->num_catalog))
+        lost << QStringLiteral(
+                    "the catalog of objects counts %1 objects, %2 could be read: "
+                    "tables are missing")
+                    .arg(catalogRows)
+                    .arg(mdb->num_catalog);
     QMap<QString, int> others;  // object kind -> count, for the summary
     for (unsigned i = 0; i < mdb->num_catalog && i < mdb->catalog->len; ++i) {
         beat();
@@ -271,10 +425,14 @@ void AccessReader::Impl::readCatalog() {
         }
         if (!mdb_is_user_table(e)) continue;  // MSys* and hidden system tables
         TablePtr t(mdb_read_table(e));
-        if (!t)
-            throw ReadError(QStringLiteral("the definition of table %1 cannot be read").arg(name));
-        if (!mdb_read_columns(t.get()) || t->num_cols != t->columns->len || t->num_cols == 0)
-            throw ReadError(QStringLiteral("the columns of table %1 cannot be read").arg(name));
+        if (!t) {
+            lost << QStringLiteral("table %1: its definition cannot be read").arg(name);
+            continue;
+        }
+        if (!mdb_read_columns(t.get()) || t->num_cols != t->columns->len || t->num_cols == 0) {
+            lost << QStringLiteral("table %1: its columns cannot be read").arg(name);
+            continue;
+        }
         mdb_read_indices(t.get());
         tables << describe(t.get());
         mdbTables.push_back(std::move(t));
@@ -320,9 +478,9 @@ TableDef AccessReader::Impl::describe(MdbTableDef* t) {
     return td;
 }
 
-QByteArray AccessReader::Impl::readLong(const unsigned char* p, int siz, QString* problem) {
+QByteArray AccessReader::Impl::readLong(const unsigned char* p, int siz, ValueNote* note) {
     if (siz < MDB_MEMO_OVERHEAD) {
-        *problem = QStringLiteral("its %1-byte reference is too short").arg(siz);
+        note->lose(QStringLiteral("its %1-byte reference is too short").arg(siz));
         return {};
     }
     const quint32 lenFlags = qFromLittleEndian<quint32>(p);
@@ -338,7 +496,7 @@ QByteArray AccessReader::Impl::readLong(const unsigned char* p, int siz, QString
         int off = 0;
         size_t len = 0;
         if (mdb_find_pg_row(mdb.get(), int(pgRow), &buf, &off, &len) != 0) {
-            *problem = QStringLiteral("its page %1 cannot be read").arg(pgRow >> 8);
+            note->lose(QStringLiteral("its page %1 cannot be read").arg(pgRow >> 8));
             return {};
         }
         out = QByteArray(static_cast<const char*>(buf) + off, qsizetype(len));
@@ -348,14 +506,14 @@ QByteArray AccessReader::Impl::readLong(const unsigned char* p, int siz, QString
         while (pgRow != 0 && out.size() < qsizetype(declared) && out.size() < limit) {
             beat();
             if (!seen.insert(pgRow).second) {
-                *problem = QStringLiteral("its chain of pages runs in a circle");
+                note->lose(QStringLiteral("its chain of pages runs in a circle"));
                 break;
             }
             void* buf = nullptr;
             int off = 0;
             size_t len = 0;
             if (mdb_find_pg_row(mdb.get(), int(pgRow), &buf, &off, &len) != 0 || len < 4) {
-                *problem = QStringLiteral("its page %1 cannot be read").arg(pgRow >> 8);
+                note->lose(QStringLiteral("its page %1 cannot be read").arg(pgRow >> 8));
                 break;
             }
             const auto* b = static_cast<const unsigned char*>(buf) + off;
@@ -363,14 +521,15 @@ QByteArray AccessReader::Impl::readLong(const unsigned char* p, int siz, QString
             out.append(reinterpret_cast<const char*>(b + 4), qsizetype(len - 4));
         }
     }
-    if (out.size() != qsizetype(declared) && problem->isEmpty())
-        *problem = QStringLiteral("%1 of its %2 bytes could be read").arg(out.size()).arg(declared);
+    if (out.size() != qsizetype(declared) && note->text.isEmpty())
+        note->lose(
+            QStringLiteral("%1 of its %2 bytes could be read").arg(out.size()).arg(declared));
     if (out.size() > qsizetype(declared)) out.truncate(declared);
     return out;
 }
 
 void AccessReader::Impl::decode(const ColumnDef& col, const MdbField& f, Cell& cell,
-                                QString* problem) {
+                                ValueNote* note) {
     if (col.type == int(JetType::Bool)) {
         // A Yes/No value lives in the null bit: set means Yes.
         cell.setInt(f.is_null ? 0 : 1);
@@ -387,7 +546,7 @@ void AccessReader::Impl::decode(const ColumnDef& col, const MdbField& f, Cell& c
         // A calculated value sits in a wrapper: 16 bytes, its length, itself.
         const quint32 len = n >= 20 ? qFromLittleEndian<quint32>(p + 16) : 0xFFFFFFFF;
         if (len > quint32(n - 20)) {
-            *problem = QStringLiteral("a calculated value without its wrapper");
+            note->text = QStringLiteral("a calculated value without its wrapper");
             cell.setNull();
             return;
         }
@@ -401,18 +560,18 @@ void AccessReader::Impl::decode(const ColumnDef& col, const MdbField& f, Cell& c
                            (t == int(JetType::Int) && n == 2) ||
                            (t == int(JetType::Byte) && n == 1);
         if (!plain) {
-            *problem = QStringLiteral(
-                           "a calculated %1 value (Access computes it from other "
-                           "columns) in a stored form this importer does not read; "
-                           "left empty")
-                           .arg(JetTypeName(t));
+            note->text = QStringLiteral(
+                             "a calculated %1 value (Access computes it from other "
+                             "columns) in a stored form this importer does not read; "
+                             "left empty")
+                             .arg(JetTypeName(t));
             cell.setNull();
             return;
         }
     }
     auto need = [&](int bytes) {
         if (n >= bytes) return true;
-        *problem = QStringLiteral("a %1-byte value where %2 bytes belong").arg(n).arg(bytes);
+        note->lose(QStringLiteral("a %1-byte value where %2 bytes belong").arg(n).arg(bytes));
         cell.setNull();
         return false;
     };
@@ -446,10 +605,10 @@ void AccessReader::Impl::decode(const ColumnDef& col, const MdbField& f, Cell& c
                     cell.setText(*t);
                 } else {
                     cell.setReal(days);
-                    *problem = QStringLiteral(
-                                   "date %1 lies outside the years 100-9999; kept as "
-                                   "its number of days")
-                                   .arg(days, 0, 'g', 17);
+                    note->text = QStringLiteral(
+                                     "date %1 lies outside the years 100-9999; kept as "
+                                     "its number of days")
+                                     .arg(days, 0, 'g', 17);
                 }
             }
             return;
@@ -460,10 +619,10 @@ void AccessReader::Impl::decode(const ColumnDef& col, const MdbField& f, Cell& c
             cell.setText(decodeText(QByteArray::fromRawData(reinterpret_cast<const char*>(p), n)));
             return;
         case JetType::Memo:
-            cell.setText(decodeText(readLong(p, n, problem)));
+            cell.setText(decodeText(readLong(p, n, note)));
             return;
         case JetType::Ole:
-            cell.setBlob(readLong(p, n, problem));
+            cell.setBlob(readLong(p, n, note));
             return;
         case JetType::Guid:
             if (need(16)) cell.setText(GuidText(p));
@@ -499,61 +658,65 @@ void AccessReader::Impl::decode(const ColumnDef& col, const MdbField& f, Cell& c
     }
     // A type this reader does not know: the stored bytes, as they are.
     cell.setBlob(QByteArray(reinterpret_cast<const char*>(p), n));
-    *problem = QStringLiteral("%1 is not a type this importer reads; its stored bytes were copied")
-                   .arg(JetTypeName(col.type));
+    note->text =
+        QStringLiteral("%1 is not a type this importer reads; its stored bytes were copied")
+            .arg(JetTypeName(col.type));
 }
 
 qint64 AccessReader::readRows(int table, const std::function<bool(std::vector<Cell>&)>& sink,
-                              QStringList& problems) {
+                              ReadProblems& problems) {
     MdbTableDef* t = d->mdbTables.at(size_t(table)).get();
     const TableDef& td = d->tables.at(table);
     MdbHandle* mdb = d->mdb.get();
+    for (const QString& bad : d->checkPages(t))
+        problems.losses
+            << QStringLiteral("table %1: %2; its rows there are missing").arg(td.name, bad);
     std::vector<MdbField> fields(t->num_cols);
     std::vector<Cell> row(t->num_cols);
     // A data page holds at most 1000 rows (libmdb's own limit); more rows
     // than that means the page chain loops.
     const qint64 cap = d->pages * 1001;
-    QHash<int, int> problemsPerColumn;
-    qint64 count = 0;
+    RepeatedNotes lostNotes(problems.losses), remarkNotes(problems.remarks);
+    qint64 count = 0;     // rows passed on
+    qint64 position = 0;  // rows met, in storage order
     mdb_rewind_table(t);
     while (mdb_fetch_row(t)) {
         beat();
-        if (++count > cap)
-            throw ReadError(QStringLiteral("table %1 yields more rows than the file can hold: the "
-                                           "file is damaged")
-                                .arg(td.name));
+        if (++position > cap) {
+            problems.losses << QStringLiteral(
+                                   "table %1 yields more rows than the file can hold (its pages "
+                                   "run in a circle); reading stopped after %2 rows")
+                                   .arg(td.name)
+                                   .arg(cap);
+            break;
+        }
         int start = 0;
         size_t len = 0;
-        if (mdb_find_row(mdb, int(t->cur_row) - 1, &start, &len) != 0)
-            throw ReadError(
-                QStringLiteral("row %1 of table %2 cannot be found again").arg(count).arg(td.name));
         // The count returned is the row's own column count, which differs
         // from the table's after columns were added or deleted; every
         // column of the table has its field either way.
-        if (mdb_crack_row(t, start & 0x1FFF, len, fields.data()) < 0)
-            throw ReadError(
-                QStringLiteral("row %1 of table %2 cannot be read").arg(count).arg(td.name));
+        if (mdb_find_row(mdb, int(t->cur_row) - 1, &start, &len) != 0 ||
+            mdb_crack_row(t, start & 0x1FFF, len, fields.data()) < 0) {
+            lostNotes.add(QStringLiteral("table %1").arg(td.name), position,
+                          QStringLiteral("the row cannot be read"));
+            continue;
+        }
         for (Cell& c : row) c.setNull();
         for (unsigned i = 0; i < t->num_cols; ++i) {
             const MdbField& f = fields[size_t(i)];
             if (f.colnum < 0 || f.colnum >= int(t->num_cols)) continue;
-            QString problem;
-            d->decode(td.columns[f.colnum], f, row[size_t(f.colnum)], &problem);
-            if (!problem.isEmpty()) {
-                // A damaged column would repeat its complaint for every row.
-                const int seen = ++problemsPerColumn[f.colnum];
-                if (seen <= 3)
-                    problems << QStringLiteral("%1.%2, row %3: %4")
-                                    .arg(td.name, td.columns[f.colnum].name)
-                                    .arg(count)
-                                    .arg(problem);
-                else if (seen == 4)
-                    problems << QStringLiteral("%1.%2: the same in further rows")
-                                    .arg(td.name, td.columns[f.colnum].name);
-            }
+            ValueNote note;
+            d->decode(td.columns[f.colnum], f, row[size_t(f.colnum)], &note);
+            if (!note.text.isEmpty())
+                (note.lost ? lostNotes : remarkNotes)
+                    .add(QStringLiteral("%1.%2").arg(td.name, td.columns[f.colnum].name), position,
+                         note.text);
         }
+        ++count;
         if (!sink(row)) break;
     }
+    lostNotes.finish();
+    remarkNotes.finish();
     return count;
 }
 

@@ -82,6 +82,12 @@ struct Cell {
     void setBlob(QByteArray b) { kind = Blob, bytes = std::move(b); }
 };
 
+// What reading a table met besides its values.
+struct ReadProblems {
+    QStringList remarks;  // values kept with a note (a date out of range, ...)
+    QStringList losses;   // what could not be read: rows, values or parts of them
+};
+
 // Where the importer takes tables from: an Access file, or in tests a
 // fixture made in memory.
 class TableSource {
@@ -89,16 +95,23 @@ class TableSource {
     virtual ~TableSource() = default;
     virtual QString format() const = 0;
     virtual bool isJet3() const = 0;
+    // The code page Jet 3 text is read in, and where that choice came from
+    // ("as given", "the file's own", ...); empty for Unicode files.
+    virtual QString codepage() const { return {}; }
+    virtual QString codepageOrigin() const { return {}; }
     virtual const QList<TableDef>& tables() const = 0;
     // Objects that are not copied, each with the reason.
     virtual const QStringList& skippedObjects() const = 0;
+    // What the catalog lost: tables whose definition cannot be read, objects
+    // on damaged catalog pages. Those tables are not in tables().
+    virtual const QStringList& lostObjects() const = 0;
     // Reads every row of a table in storage order. The sink gets one cell per
-    // column and returns false to stop. Problems with single values (a memo
-    // whose pages do not add up, a type this reader does not know) are added
-    // to problems; the value is kept as far as it could be read.
-    // Throws ReadError when the table cannot be read at all.
+    // column and returns false to stop. Rows, pages and values that cannot be
+    // read are added to problems.losses (reading goes on with the rest); notes
+    // on values that were kept (a type this reader does not know) to
+    // problems.remarks.
     virtual qint64 readRows(int table, const std::function<bool(std::vector<Cell>&)>& sink,
-                            QStringList& problems) = 0;
+                            ReadProblems& problems) = 0;
 };
 
 // An Access file opened through libmdb. Values are decoded from the bytes
@@ -107,21 +120,29 @@ class TableSource {
 class AccessReader : public TableSource {
   public:
     // codepage: the code page of Jet 3 text ("windows-1251", "cp1252", any
-    // name iconv knows); Jet 4 and ACE text is Unicode.
-    AccessReader(const QString& path, const QString& codepage);
+    // name iconv knows); empty for the one the file's header names (or
+    // windows-1251 when it names none). Jet 4 and ACE text is Unicode.
+    AccessReader(const QString& path, const QString& codepage = QString());
     ~AccessReader();
     AccessReader(const AccessReader&) = delete;
     AccessReader& operator=(const AccessReader&) = delete;
 
     QString format() const override;
     bool isJet3() const override;
+    QString codepage() const override;
+    QString codepageOrigin() const override;
     const QList<TableDef>& tables() const override;
     const QStringList& skippedObjects() const override;
+    const QStringList& lostObjects() const override;
     qint64 readRows(int table, const std::function<bool(std::vector<Cell>&)>& sink,
-                    QStringList& problems) override;
+                    ReadProblems& problems) override;
 
     // Tells a watchdog that reading goes on; bumped for every row and page.
     static quint64 heartbeat();
+    // True while the catalog and the table definitions are read (in the
+    // constructor): milliseconds on a sound file, one long libmdb call when
+    // damaged properties catch it in a loop.
+    static bool readingDefinitions();
 
   private:
     struct Impl;
@@ -136,4 +157,6 @@ namespace st::import {
 void NoteProgress();
 // True when text in that code page can be read ("windows-1251", "CP866", ...).
 bool IsKnownCodepage(const QString& codepage);
+// The name of a Windows code page number: "windows-1252", "CP866".
+QString CodepageName(int number);
 }  // namespace st::import

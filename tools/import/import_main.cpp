@@ -1,5 +1,6 @@
 // searchtool-import: copies an Access database into a new SQLite file that
 // the program opens as it is.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,37 +10,43 @@
 #include <QGuiApplication>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "tools/import/importer.h"
+#include "tools/import/libwarnings.h"
 
 namespace {
 
 using st::import::ImportError;
 
-// What a signal handler may touch: the temporary file's name and a flag.
+// The exit status of a damaged input written with --salvage.
+constexpr int kSalvaged = 3;
+
+// What a signal handler may touch: the temporary file's name, and a copy of
+// standard error made before libmdb's warnings were diverted.
 char g_tempPath[4096] = {0};
-volatile sig_atomic_t g_interrupted = 0;
+int g_errFd = STDERR_FILENO;
 
 void say(const char* s) {
-    ssize_t r = ::write(STDERR_FILENO, s, strlen(s));
+    ssize_t r = ::write(g_errFd, s, strlen(s));
     (void)r;
 }
 
-void removeTempAndExit(int status) {
+[[noreturn]] void removeTempAndExit(int status) {
     if (g_tempPath[0]) ::unlink(g_tempPath);
     _exit(status);
 }
 
+// At once, even in the middle of a libmdb call that may never return.
 void onInterrupt(int) {
-    if (g_interrupted) {  // a second time: leave at once
-        say("searchtool-import: interrupted; no output was written\n");
-        removeTempAndExit(ImportError::Cancelled);
-    }
-    g_interrupted = 1;
+    say("searchtool-import: interrupted; no output was written\n");
+    removeTempAndExit(ImportError::Cancelled);
 }
 
 // libmdb trusts the file's structure; damaged input can still make it fault.
@@ -62,25 +69,76 @@ void installHandlers() {
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &sa, nullptr);
 }
 
-// A reader caught in a loop on a damaged file makes no more progress; after
-// a while without any, give up rather than hang.
-void startWatchdog(int seconds) {
-    std::thread([seconds] {
-        quint64 last = st::import::AccessReader::heartbeat();
-        int still = 0;
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const quint64 now = st::import::AccessReader::heartbeat();
-            still = now == last ? still + 1 : 0;
-            last = now;
-            if (still >= seconds) {
-                say("searchtool-import: reading made no progress for too long; the input is "
-                    "probably damaged. No output was written\n");
-                removeTempAndExit(ImportError::Input);
-            }
-        }
-    }).detach();
+qint64 residentBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readLine().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
+
+// Gives up on a reader caught in a loop by a damaged file. Reading the
+// catalog and the table definitions is one libmdb call that takes
+// milliseconds and a little memory on a sound file; a loop there gets far
+// less time than one among the rows, and is stopped as soon as it eats
+// memory or floods standard error.
+class Watchdog {
+  public:
+    Watchdog(std::chrono::seconds stall, const st::import::LibraryWarnings& warnings)
+        : thread_([this, stall, &warnings] { watch(stall, warnings); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    static constexpr std::chrono::seconds kDefinitionsStall{3};
+    static constexpr qint64 kDefinitionsMemory = qint64(256) << 20;
+    static constexpr quint64 kFloodLines = 100000;  // warnings without a step forward
+
+    void watch(std::chrono::seconds stall, const st::import::LibraryWarnings& warnings) {
+        using st::import::AccessReader;
+        using Clock = std::chrono::steady_clock;
+        const qint64 memoryAtStart = residentBytes();
+        quint64 beat = AccessReader::heartbeat();
+        quint64 linesAtBeat = warnings.lines();
+        Clock::time_point beatTime = Clock::now();
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
+            if (const quint64 b = AccessReader::heartbeat(); b != beat) {
+                beat = b;
+                beatTime = Clock::now();
+                linesAtBeat = warnings.lines();
+            }
+            const bool definitions = AccessReader::readingDefinitions();
+            const auto limit = definitions ? std::min(stall, kDefinitionsStall) : stall;
+            if (Clock::now() - beatTime >= limit)
+                giveUp(warnings, "reading made no progress for too long");
+            if (warnings.lines() - linesAtBeat > kFloodLines)
+                giveUp(warnings, "libmdb repeats its warnings without making progress");
+            if (definitions && residentBytes() - memoryAtStart > kDefinitionsMemory)
+                giveUp(warnings, "libmdb takes more and more memory reading the table definitions");
+        }
+    }
+
+    [[noreturn]] static void giveUp(const st::import::LibraryWarnings& warnings, const char* why) {
+        for (const QString& w : warnings.report())
+            say(("searchtool-import: " + w + u'\n').toLocal8Bit().constData());
+        say("searchtool-import: ");
+        say(why);
+        say("; the input is probably damaged. No output was written\n");
+        removeTempAndExit(ImportError::Input);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;  // last: it starts once the rest is there
+};
 
 void print(const QString& s) {
     fputs(s.toLocal8Bit().constData(), stdout);
@@ -118,9 +176,11 @@ int main(int argc, char** argv) {
         "primary keys and the indexes. Point DB_Name in SearchTool.ini at the result.\n"
         "\n"
         "The output appears only when complete (it is written to OUTPUT.importing-XXXXXX\n"
-        "beside it and renamed). Exit status: 0 done, 1 bad usage or the output cannot be\n"
-        "written (or exists without --force), 2 the input is missing, not an Access file,\n"
-        "or damaged, 130 interrupted."));
+        "beside it and renamed). A table, row or value that cannot be read stops the\n"
+        "import unless --salvage is given. Exit status: 0 done, 1 bad usage or the output\n"
+        "cannot be written (or exists without --force), 2 the input is missing, not an\n"
+        "Access file, or damaged, 3 damaged but salvaged (OUTPUT lacks what is listed\n"
+        "under \"Lost\"), 130 interrupted."));
     cl.addHelpOption();
     cl.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("the Access file to read"));
     cl.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("the SQLite file to make"));
@@ -128,10 +188,11 @@ int main(int argc, char** argv) {
                                    QStringLiteral("Replace OUTPUT if it exists."));
     const QCommandLineOption codepage(
         {QStringLiteral("c"), QStringLiteral("codepage")},
-        QStringLiteral("Code page of the text in Jet 3 (Access 97) files, which do not say it: "
-                       "any name iconv knows (windows-1252, CP866, ISO-8859-5, ...). "
-                       "Jet 4 and ACE files are Unicode and ignore it."),
-        QStringLiteral("NAME"), QStringLiteral("windows-1251"));
+        QStringLiteral("Code page of the text in Jet 3 (Access 97) files: any name iconv "
+                       "knows (windows-1252, CP866, ISO-8859-5, ...). Without it, the one the "
+                       "file's header names, or windows-1251 when it names none. Jet 4 and ACE "
+                       "files are Unicode and ignore it."),
+        QStringLiteral("NAME"));
     const QCommandLineOption recompute(
         QStringLiteral("recompute-plain"),
         QStringLiteral("Fill the plain search columns anew from their rich twins "
@@ -145,11 +206,17 @@ int main(int argc, char** argv) {
                        "out of the wrapper Access puts around it)."));
     const QCommandLineOption stall(
         QStringLiteral("stall-timeout"),
-        QStringLiteral("Give up when reading makes no progress for this many seconds."),
+        QStringLiteral("Give up when reading makes no progress for this many seconds "
+                       "(reading the catalog and the table definitions gets at most 3)."),
         QStringLiteral("SECONDS"), QStringLiteral("60"));
+    const QCommandLineOption salvage(
+        QStringLiteral("salvage"),
+        QStringLiteral("On a damaged file, write what can be read, list every table, row and "
+                       "value that cannot, and exit with status 3 (without it the import "
+                       "stops with status 2 and writes nothing)."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Print only the summary."));
-    cl.addOptions({force, codepage, recompute, keepOle, stall, quiet});
+    cl.addOptions({force, codepage, recompute, keepOle, salvage, stall, quiet});
     cl.process(app);
 
     const QStringList args = cl.positionalArguments();
@@ -171,6 +238,7 @@ int main(int argc, char** argv) {
     o.codepage = cl.value(codepage);
     o.recomputePlain = cl.isSet(recompute);
     o.unwrapPictures = !cl.isSet(keepOle);
+    o.salvage = cl.isSet(salvage);
     const bool verbose = !cl.isSet(quiet);
     o.tempFile = [](const QString& path) {
         const QByteArray p = QFile::encodeName(path);
@@ -182,7 +250,6 @@ int main(int argc, char** argv) {
         if (n) g_tempPath[0] = p[0];
     };
     o.progress = [verbose](const st::import::ImportProgress& p) {
-        if (g_interrupted) return false;
         if (!verbose) return true;
         switch (p.stage) {
             case st::import::ImportProgress::TableStarted:
@@ -204,32 +271,60 @@ int main(int argc, char** argv) {
         return true;
     };
 
+    g_errFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (g_errFd < 0) g_errFd = STDERR_FILENO;
     installHandlers();
-    startWatchdog(stallSeconds);
-    try {
-        const st::import::ImportSummary s = st::import::ImportAccessDatabase(o);
-        print(QStringLiteral("Imported %1 (%2%3) into %4")
-                  .arg(o.source, s.format,
-                       s.codepage.isEmpty() ? QString() : QStringLiteral(", text in ") + s.codepage,
-                       o.target));
-        print(QStringLiteral("  tables: %1  rows: %2  blobs: %3  indexes: %4  primary keys: %5")
-                  .arg(s.tables.size())
-                  .arg(s.rows)
-                  .arg(s.blobs)
-                  .arg(s.indexes)
-                  .arg(s.primaryKeys));
-        if (s.picturesUnwrapped)
-            print(QStringLiteral("  pictures taken out of OLE wrappers: %1")
-                      .arg(s.picturesUnwrapped));
-        if (o.recomputePlain)
-            print(QStringLiteral("  plain values recomputed: %1").arg(s.plainRecomputed));
-        printList("Added", s.added);
-        printList("Renamed", s.renamed);
-        printList("Skipped", s.skipped);
-        printList("Remarks", s.warnings);
-        return 0;
-    } catch (const ImportError& e) {
-        fprintf(stderr, "searchtool-import: %s\n", e.text().toLocal8Bit().constData());
-        return e.status();
+    st::import::ImportSummary s;
+    std::optional<ImportError> failure;
+    QStringList libmdbSaid;
+    {
+        st::import::LibraryWarnings warnings;
+        Watchdog watchdog(std::chrono::seconds(stallSeconds), warnings);
+        try {
+            s = st::import::ImportAccessDatabase(o);
+        } catch (const ImportError& e) {
+            failure = e;
+        }
+        warnings.stop();
+        libmdbSaid = warnings.report();
     }
+    for (const QString& w : libmdbSaid)
+        fprintf(stderr, "searchtool-import: %s\n", w.toLocal8Bit().constData());
+    if (failure) {
+        fprintf(stderr, "searchtool-import: %s\n", failure->text().toLocal8Bit().constData());
+        for (const QString& l : failure->losses())
+            fprintf(stderr, "  - %s\n", l.toLocal8Bit().constData());
+        if (!failure->losses().isEmpty())
+            fprintf(stderr,
+                    "searchtool-import: --salvage writes what can be read and lists every "
+                    "loss\n");
+        return failure->status();
+    }
+    print(QStringLiteral("Imported %1 (%2%3) into %4")
+              .arg(o.source, s.format,
+                   s.codepage.isEmpty()
+                       ? QString()
+                       : QStringLiteral(", text in %1 (%2)").arg(s.codepage, s.codepageOrigin),
+                   o.target));
+    print(QStringLiteral("  tables: %1  rows: %2  blobs: %3  indexes: %4  primary keys: %5")
+              .arg(s.tables.size())
+              .arg(s.rows)
+              .arg(s.blobs)
+              .arg(s.indexes)
+              .arg(s.primaryKeys));
+    if (s.picturesUnwrapped)
+        print(QStringLiteral("  pictures taken out of OLE wrappers: %1").arg(s.picturesUnwrapped));
+    if (o.recomputePlain)
+        print(QStringLiteral("  plain values recomputed: %1").arg(s.plainRecomputed));
+    printList("Added", s.added);
+    printList("Renamed", s.renamed);
+    printList("Skipped", s.skipped);
+    printList("Remarks", s.warnings);
+    printList("Lost", s.lost);
+    if (s.lost.isEmpty()) return 0;
+    fprintf(stderr,
+            "searchtool-import: the input is damaged; %s holds what could be read, without "
+            "what is listed under \"Lost\"\n",
+            o.target.toLocal8Bit().constData());
+    return kSalvaged;
 }

@@ -1,13 +1,13 @@
 #include "tools/import/importer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
 
 #include "db/database.h"
@@ -275,19 +275,35 @@ void syncPath(const QString& path, int flags) {
 // Keeps the temporary file until the import is done; removes it otherwise.
 class TempOutput {
   public:
+    // The name is told before the file is made, so that a signal handler
+    // removing it can come at any moment and leave nothing behind.
     TempOutput(const QFileInfo& target, const std::function<void(const QString&)>& report)
         : report_(report) {
-        QTemporaryFile t(target.absoluteFilePath() + QStringLiteral(".importing-XXXXXX"));
-        t.setAutoRemove(false);
-        if (!t.open())
-            throw ImportError(ImportError::Usage, QStringLiteral("cannot write in %1: %2")
-                                                      .arg(target.absolutePath(), t.errorString()));
-        path_ = t.fileName();
-        // A temporary file is private; the database gets the usual rights.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(path_).constData(), 0666 & ~mask);
-        if (report_) report_(path_);
+        static const char letters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QString name = target.absoluteFilePath() + QStringLiteral(".importing-");
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+            if (report_) report_(name);
+            // The usual rights of a new file (the umask applies).
+            const int fd = ::open(QFile::encodeName(name).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                path_ = name;
+                return;
+            }
+            const int error = errno;
+            if (report_) report_(QString());
+            if (error != EEXIST)
+                throw ImportError(ImportError::Usage,
+                                  QStringLiteral("cannot write in %1: %2")
+                                      .arg(target.absolutePath(), qt_error_string(error)));
+        }
+        throw ImportError(
+            ImportError::Usage,
+            QStringLiteral("cannot find a free name in %1").arg(target.absolutePath()));
     }
     ~TempOutput() {
         if (path_.isEmpty()) return;
@@ -408,6 +424,19 @@ void checkNames(const QList<TableDef>& tables) {
     }
 }
 
+// Data the input lost stops the import unless salvaging, which lists it.
+void account(const QString& where, const QStringList& losses, const ImportOptions& o,
+             ImportSummary& sum) {
+    if (losses.isEmpty()) return;
+    if (!o.salvage)
+        throw ImportError(ImportError::Input,
+                          QStringLiteral("%1 cannot be read whole: the file is damaged. No output "
+                                         "was written")
+                              .arg(where),
+                          losses);
+    sum.lost << losses;
+}
+
 }  // namespace
 
 ImportSummary ImportAccessDatabase(const ImportOptions& o) {
@@ -415,7 +444,7 @@ ImportSummary ImportAccessDatabase(const ImportOptions& o) {
         throw ImportError(ImportError::Usage, QStringLiteral("no input file given"));
     if (!QFileInfo::exists(o.source))
         throw ImportError(ImportError::Input, QStringLiteral("%1: no such file").arg(o.source));
-    if (!IsKnownCodepage(o.codepage))
+    if (!o.codepage.isEmpty() && !IsKnownCodepage(o.codepage))
         throw ImportError(
             ImportError::Usage,
             QStringLiteral("unknown code page \"%1\" (try windows-1251, windows-1252, "
@@ -437,8 +466,10 @@ ImportSummary ImportTables(TableSource& source, const ImportOptions& o) {
     TableSource* reader = &source;
     checkNames(reader->tables());
     sum.format = reader->format();
-    if (reader->isJet3()) sum.codepage = o.codepage;
+    sum.codepage = reader->codepage();
+    sum.codepageOrigin = reader->codepageOrigin();
     sum.skipped << reader->skippedObjects();
+    account(QStringLiteral("the catalog of objects"), reader->lostObjects(), o, sum);
     const QList<TableDef>& tables = reader->tables();
     const QList<QList<IndexPlan>> indexPlans = PlanIndexes(tables);
 
@@ -471,7 +502,8 @@ ImportSummary ImportTables(TableSource& source, const ImportOptions& o) {
                               int(tables.size())};
             progress(pr);
             out.beginTable(plan.outName, plan.columns);
-            QStringList problems;
+            ReadProblems problems;
+            QStringList& remarks = problems.remarks;
             int keptPictures = 0;
             auto sink = [&](std::vector<Cell>& row) {
                 row.resize(size_t(plan.columns.size()));
@@ -488,10 +520,10 @@ ImportSummary ImportTables(TableSource& source, const ImportOptions& o) {
                             pic.bytes = std::move(u.data);
                             ++sum.picturesUnwrapped;
                         } else if (u.kind == UnwrappedPicture::Kept && ++keptPictures <= 5) {
-                            problems << QStringLiteral("%1.%2, row %3: kept as stored: %4")
-                                            .arg(t.name, t.columns[plan.pictureColumn].name)
-                                            .arg(done.rows + 1)
-                                            .arg(u.detail);
+                            remarks << QStringLiteral("%1.%2, row %3: kept as stored: %4")
+                                           .arg(t.name, t.columns[plan.pictureColumn].name)
+                                           .arg(done.rows + 1)
+                                           .arg(u.detail);
                         }
                     }
                 }
@@ -509,31 +541,27 @@ ImportSummary ImportTables(TableSource& source, const ImportOptions& o) {
                 }
                 return true;
             };
-            try {
-                reader->readRows(ti, sink, problems);
-            } catch (const ReadError& e) {
-                throw ImportError(ImportError::Input, e.text());
-            }
+            reader->readRows(ti, sink, problems);
             out.endTable();
             if (keptPictures > 5)
-                problems << QStringLiteral("%1: %2 more pictures kept as stored")
-                                .arg(t.name)
-                                .arg(keptPictures - 5);
+                remarks << QStringLiteral("%1: %2 more pictures kept as stored")
+                               .arg(t.name)
+                               .arg(keptPictures - 5);
             if (done.rows < t.declaredRows)
-                problems << QStringLiteral(
-                                "%1: its definition counts %2 rows, %3 could be read "
-                                "(rows on damaged pages are left out)")
-                                .arg(t.name)
-                                .arg(t.declaredRows)
-                                .arg(done.rows);
+                problems.losses << QStringLiteral(
+                                       "table %1: its definition counts %2 rows, %3 could be read")
+                                       .arg(t.name)
+                                       .arg(t.declaredRows)
+                                       .arg(done.rows);
             else if (done.rows > t.declaredRows)
-                problems << QStringLiteral(
-                                "%1: %3 rows read, where its definition counts %2 "
-                                "(a count Access had not brought up to date)")
-                                .arg(t.name)
-                                .arg(t.declaredRows)
-                                .arg(done.rows);
-            sum.warnings << problems;
+                remarks << QStringLiteral(
+                               "%1: %3 rows read, where its definition counts %2 "
+                               "(a count Access had not brought up to date)")
+                               .arg(t.name)
+                               .arg(t.declaredRows)
+                               .arg(done.rows);
+            account(QStringLiteral("table %1").arg(t.name), problems.losses, o, sum);
+            sum.warnings << remarks;
             sum.rows += done.rows;
             sum.blobs += done.blobs;
             sum.tables << done;

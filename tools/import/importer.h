@@ -13,12 +13,17 @@ namespace st::import {
 class ImportError : public std::runtime_error {
   public:
     enum Status { Usage = 1, Input = 2, Cancelled = 130 };
-    ImportError(Status s, const QString& m) : std::runtime_error(m.toStdString()), status_(s) {}
+    ImportError(Status s, const QString& m, const QStringList& losses = {})
+        : std::runtime_error(m.toStdString()), status_(s), losses_(losses) {}
     Status status() const { return status_; }
     QString text() const { return QString::fromStdString(what()); }
+    // A damaged input: what could not be read (ImportOptions::salvage would
+    // have written the rest).
+    const QStringList& losses() const { return losses_; }
 
   private:
     Status status_;
+    QStringList losses_;
 };
 
 struct ImportProgress {
@@ -34,14 +39,18 @@ struct ImportProgress {
 struct ImportOptions {
     QString source;
     QString target;
-    bool force = false;                 // replace an existing target
-    QString codepage = "windows-1251";  // of Jet 3 text
-    bool recomputePlain = false;        // rebuild the Plain* columns
-    bool unwrapPictures = true;         // List_pictures.Picture out of OLE
+    bool force = false;           // replace an existing target
+    QString codepage;             // of Jet 3 text; empty for the one the file names
+    bool recomputePlain = false;  // rebuild the Plain* columns
+    bool unwrapPictures = true;   // List_pictures.Picture out of OLE
+    // A table, row or value that cannot be read stops the import with an
+    // ImportError (Input, with its losses()); with salvage the rest is
+    // written and ImportSummary::lost lists what is missing.
+    bool salvage = false;
     // Called per table and every few thousand rows; false stops the import.
     std::function<bool(const ImportProgress&)> progress;
-    // Told the temporary file's path as soon as it exists (for cleanup on a
-    // signal) and again with "" once it is gone or renamed.
+    // Told the temporary file's path just before it is made (for cleanup on
+    // a signal) and again with "" once it is gone or renamed.
     std::function<void(const QString&)> tempFile;
 };
 
@@ -52,8 +61,9 @@ struct ImportedTable {
 };
 
 struct ImportSummary {
-    QString format;    // "Jet 4 (Access 2000-2003)", ...
-    QString codepage;  // used for Jet 3 text; empty for Unicode files
+    QString format;          // "Jet 4 (Access 2000-2003)", ...
+    QString codepage;        // used for Jet 3 text; empty for Unicode files
+    QString codepageOrigin;  // "as given", "the file's own", ...
     QList<ImportedTable> tables;
     qint64 rows = 0;
     qint64 blobs = 0;
@@ -65,6 +75,7 @@ struct ImportSummary {
     QStringList renamed;         // index (and table) names that had to change: "old -> new"
     QStringList skipped;         // what was not copied, with why
     QStringList warnings;        // copied, with a remark
+    QStringList lost;            // with salvage: what could not be read
 };
 
 // What becomes of one Access index in the output.

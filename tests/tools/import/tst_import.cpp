@@ -1,5 +1,7 @@
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDateTime>
@@ -23,6 +25,7 @@
 #include "tools/import/accessreader.h"
 #include "tools/import/importer.h"
 #include "tools/import/jetvalues.h"
+#include "tools/import/libwarnings.h"
 #include "tools/import/olepicture.h"
 
 using namespace st::import;
@@ -52,14 +55,26 @@ struct Run {
     QByteArray out, err;
 };
 
-Run run(const QString& program, const QStringList& args, const QStringList& env = {}) {
+// env: "NAME=value" to set, "NAME" alone to remove.
+Run run(const QString& program, const QStringList& args, const QStringList& env = {},
+        int waitMs = 60000) {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : env) e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+    // libmdb reads Jet 3 text in this code page when it is set.
+    e.remove(QStringLiteral("MDB_JET3_CHARSET"));
+    // mdbtools' own programs take table names in the locale's encoding and
+    // refuse a name like "Umsätze" under the POSIX locale of a fresh system.
+    if (program != kTool) e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (const QString& kv : env) {
+        if (kv.contains(u'='))
+            e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+        else
+            e.remove(kv);
+    }
     p.setProcessEnvironment(e);
     p.start(program, args);
     Run r;
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(waitMs)) {
         p.kill();
         p.waitForFinished();
         r.crashed = true;
@@ -69,6 +84,62 @@ Run run(const QString& program, const QStringList& args, const QStringList& env 
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int pageSizeOf(const QByteArray& access) {
+    return access.size() > 0x14 && access[0x14] == 0 ? 2048 : 4096;
+}
+
+// Damage as a copy may suffer: cut after a number of pages, a page of
+// zeros, or a few bytes changed at random (param seeds them).
+QByteArray damage(QByteArray bytes, const QString& kind, int param) {
+    const int page = pageSizeOf(bytes);
+    if (kind == u"cut") return bytes.left(qsizetype(param) * page);
+    if (kind == u"zero") return bytes.replace(qsizetype(param) * page, page, QByteArray(page, 0));
+    QRandomGenerator gen{quint32(param)};
+    for (int k = gen.bounded(1, 20); k > 0; --k)
+        bytes[gen.bounded(page, int(bytes.size()))] = char(gen.bounded(256));
+    return bytes;
+}
+
+// In the libmdb properties ("KKD"/"MR2" blocks) of a catalog entry, the
+// lengths libmdb steps by: one set to zero keeps it in a loop.
+enum class PropLoop { Steady, Growing, Flood };
+QByteArray propertiesLoop(QByteArray bytes, PropLoop kind) {
+    qsizetype at = -1;
+    for (const char* sig : {"KKD", "MR2"}) {
+        const qsizetype i = bytes.indexOf(QByteArray(sig, 4));
+        if (i >= 0 && (at < 0 || i < at)) at = i;
+    }
+    if (at < 0) return {};
+    const qsizetype names = at + 4;  // a list of names: 4-byte length, type 0x80
+    const qsizetype block = names + qFromLittleEndian<quint32>(bytes.constData() + names);
+    switch (kind) {
+        case PropLoop::Steady:  // the list of names, read anew forever
+            bytes[names] = 0;
+            break;
+        case PropLoop::Growing:  // a block of values, a new one forever
+            bytes[block] = 0;
+            break;
+        case PropLoop::Flood: {  // one value of type 0, printed forever
+            const qsizetype value =
+                block + 12 + qFromLittleEndian<quint16>(bytes.constData() + block + 10);
+            bytes[value] = 0;
+            bytes[value + 3] = 0;
+            break;
+        }
+    }
+    return bytes;
 }
 
 // ---- mdb-export's CSV ------------------------------------------------------
@@ -165,6 +236,42 @@ QStringList column(sqlite3* db, const QString& sql) {
 
 QString quoted(const QString& name) {
     return st::db::QuoteIdentifier(name);
+}
+
+// The schema and every row of a SQLite file, as text.
+QStringList contentOf(const QString& path) {
+    SqlitePtr db = openDb(path);
+    QStringList out = column(db.get(),
+                             "select type||' '||name||' '||ifnull(sql,'') from "
+                             "sqlite_master order by type, name");
+    for (const QString& t :
+         column(db.get(), "select name from sqlite_master where type='table' order by name")) {
+        StmtPtr st = prepare(db.get(), QStringLiteral("select * from %1").arg(quoted(t)));
+        while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+            QString row = t + u':';
+            for (int c = 0; c < sqlite3_column_count(st.get()); ++c) {
+                row += QString::number(sqlite3_column_type(st.get(), c)) + u'=';
+                const auto* v = static_cast<const char*>(sqlite3_column_blob(st.get(), c));
+                row +=
+                    QString::fromLatin1(QByteArray(v, sqlite3_column_bytes(st.get(), c)).toHex()) +
+                    u'|';
+            }
+            out << row;
+        }
+    }
+    return out;
+}
+
+// Each table with its number of rows.
+QStringList rowCounts(const QString& path) {
+    SqlitePtr db = openDb(path);
+    QStringList out;
+    for (const QString& t :
+         column(db.get(), "select name from sqlite_master where type='table' order by name"))
+        out << t + u' ' +
+                   column(db.get(), QStringLiteral("select count(*) from %1").arg(quoted(t)))
+                       .value(0);
+    return out;
 }
 
 // "yyyy-MM-dd HH:mm:ss[.fff]" rounded to whole seconds, as libmdb prints them.
@@ -379,8 +486,9 @@ class MemorySource : public TableSource {
     bool isJet3() const override { return false; }
     const QList<TableDef>& tables() const override { return tables_; }
     const QStringList& skippedObjects() const override { return skipped_; }
+    const QStringList& lostObjects() const override { return lost_; }
     qint64 readRows(int table, const std::function<bool(std::vector<Cell>&)>& sink,
-                    QStringList&) override {
+                    ReadProblems&) override {
         qint64 n = 0;
         for (std::vector<Cell> row : rows_[table]) {
             ++n;
@@ -397,7 +505,7 @@ class MemorySource : public TableSource {
   private:
     QList<TableDef> tables_;
     QList<QList<std::vector<Cell>>> rows_;
-    QStringList skipped_;
+    QStringList skipped_, lost_;
 };
 
 QByteArray rtf(const char* body) {
@@ -433,8 +541,9 @@ class TestImport : public QObject {
         QFETCH(QString, file);
         const QString in = sample(file);
         const QString db = out(QFileInfo(file).fileName() + ".db");
-        const QString cp = QStringLiteral("windows-1252");  // the samples' language
-        const QStringList env = {"MDB_JET3_CHARSET=CP1252"};
+        // Jet 3 text in the code page the header names, as libmdb reads it.
+        const QString cp;
+        const QStringList env;
         ImportSummary sum;
         try {
             sum = importFile(in, db, cp);
@@ -676,25 +785,82 @@ class TestImport : public QObject {
         QCOMPARE(rows, 9);
     }
 
-    // Jet 3 text is read in the code page given; windows-1251 unless told.
+    // Jet 3 text is read in the code page given, else in the one the file's
+    // header names (nwind.mdb: 1252), else in windows-1251. Copies of nwind
+    // name other code pages in their header; libmdb, which reads the same
+    // field, must read their table names as the import does.
     void codepage_data() {
+        QTest::addColumn<int>("headerCodePage");  // -1: as stored
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("table");
-        QTest::newRow("default windows-1251") << QStringList{} << QString::fromUtf8("Umsдtze");
-        QTest::newRow("windows-1252")
-            << QStringList{"--codepage", "windows-1252"} << QString::fromUtf8("Umsätze");
-        QTest::newRow("number") << QStringList{"-c", "1252"} << QString::fromUtf8("Umsätze");
+        QTest::addColumn<QString>("used");
+        const QString western = QString::fromUtf8("Umsätze"),
+                      cyrillic = QString::fromUtf8("Umsдtze");
+        QTest::newRow("the file's own")
+            << -1 << QStringList{} << western << "text in windows-1252 (the file's own)";
+        QTest::newRow("given by name") << -1 << QStringList{"--codepage", "windows-1251"}
+                                       << cyrillic << "text in windows-1251 (as given)";
+        QTest::newRow("given by number")
+            << -1 << QStringList{"-c", "1252"} << western << "text in windows-1252 (as given)";
+        QTest::newRow("header names 1251")
+            << 1251 << QStringList{} << cyrillic << "text in windows-1251 (the file's own)";
+        QTest::newRow("header names 1251, given 1252")
+            << 1251 << QStringList{"-c", "windows-1252"} << western
+            << "text in windows-1252 (as given)";
+        QTest::newRow("header names none")
+            << 0 << QStringList{} << cyrillic << "text in windows-1251 (the file names none";
+        QTest::newRow("header names an unknown one")
+            << 4242 << QStringList{} << cyrillic
+            << "text in windows-1251 (the file names code page 4242, which is unknown";
     }
     void codepage() {
+        QFETCH(int, headerCodePage);
         QFETCH(QStringList, args);
         QFETCH(QString, table);
+        QFETCH(QString, used);
+        QString in = sample("mdbtestdata/nwind.mdb");
+        if (headerCodePage >= 0) {
+            // The code page sits under a fixed RC4 stream: changing the plain
+            // value changes the stored bytes by the same XOR.
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray bytes = f.readAll();
+            const int stored = ProbeAccessFile(in).codePage;
+            QCOMPARE(stored, 1252);
+            bytes[0x3C] = char(bytes[0x3C] ^ ((stored ^ headerCodePage) & 0xFF));
+            bytes[0x3D] = char(bytes[0x3D] ^ ((stored ^ headerCodePage) >> 8));
+            in = out("codepage.mdb");
+            QFile w(in);
+            QVERIFY(w.open(QIODevice::WriteOnly));
+            w.write(bytes);
+            w.close();
+            QCOMPARE(ProbeAccessFile(in).codePage, headerCodePage);
+            if (headerCodePage == 1251)
+                QVERIFY(QString::fromUtf8(run("mdb-tables", {"-1", in}).out)
+                            .contains(QString::fromUtf8("Umsдtze")));
+        }
         const QString db = out("cp.db");
-        const Run r =
-            run(kTool, args + QStringList{"-q", "--force", sample("mdbtestdata/nwind.mdb"), db});
+        const Run r = run(kTool, args + QStringList{"-q", "--force", in, db});
         QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.out).contains(used), r.out.constData());
         SqlitePtr con = openDb(db);
         QVERIFY(
             column(con.get(), "select name from sqlite_master where type='table'").contains(table));
+    }
+
+    // Under the POSIX locale of a fresh system: names with umlauts, in the
+    // file's tables and in the paths, arrive as UTF-8.
+    void posixLocale() {
+        const QString in = out(QString::fromUtf8("Beispiel-ä.mdb"));
+        QFile::remove(in);
+        QVERIFY(QFile::copy(sample("mdbtestdata/nwind.mdb"), in));
+        const QString db = out(QString::fromUtf8("Ergebnis-ö.db"));
+        const Run r = run(kTool, {"--force", in, db}, {"LC_ALL=C", "LANG", "LC_CTYPE", "LANGUAGE"});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(r.out.contains("] Ums\xC3\xA4tze ..."), r.out.constData());
+        SqlitePtr con = openDb(db);
+        QVERIFY(column(con.get(), "select name from sqlite_master where type='table'")
+                    .contains(QString::fromUtf8("Umsätze")));
     }
 
     void jetDates_data() {
@@ -990,13 +1156,214 @@ class TestImport : public QObject {
         QFile::remove(target);
         const Run r = run(kTool, {"-q", "--stall-timeout", "10", in, target});
         QVERIFY2(!r.crashed, r.err.constData());
-        QVERIFY2(r.status == 2 || (r.status == 0 && kind == u"pages"), r.err.constData());
+        QVERIFY2(r.status == 2, r.err.constData());
         if (r.status == 2) {
             QVERIFY(r.err.contains("searchtool-import: "));
             QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
             QVERIFY(!QFile::exists(target));
         }
         QVERIFY(leftovers().isEmpty());
+    }
+
+    // A damaged copy either imports as the sound file does or stops with
+    // status 2, a message and no output: nothing is dropped without a word.
+    // Cuts and zeroed pages take nothing the rest does not show, so what is
+    // imported is the same; bytes changed at random can change values
+    // unseen (Jet keeps no checksums), so there every table and row counts.
+    void damagedInput_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("param");
+        QTest::addColumn<QString>("message");  // expected in the error, if given
+        QTest::newRow("test2V2003.mdb cut to 24 576 bytes")
+            << "jackcess/V2003/test2V2003.mdb"
+            << "cut" << 6 << "the catalog of objects counts 21 objects, 0 could be read";
+        QTest::newRow("test2V2003.mdb cut after the catalog")
+            << "jackcess/V2003/test2V2003.mdb"
+            << "cut" << 26 << "table MSP_PROJECTS cannot be read whole";
+        QTest::newRow("test2V2007.accdb, a catalog page zeroed")
+            << "jackcess/V2007/test2V2007.accdb"
+            << "zero" << 17 << "the catalog of objects: page 17 is not one of its data pages";
+        QRandomGenerator gen(8);
+        for (const char* f :
+             {"jackcess/V1997/testV1997.mdb", "jackcess/V1997/compIndexTestV1997.mdb",
+              "jackcess/V2000/overflowTestV2000.mdb", "jackcess/V2003/test2V2003.mdb",
+              "jackcess/V2007/complexDataTestV2007.accdb", "jackcess/V2007/test2V2007.accdb",
+              "jackcess/V2010/testPromotionV2010.accdb", "mdbtestdata/nwind.mdb"}) {
+            const QByteArray bytes = readFile(sample(f));
+            const int pages = int(bytes.size() / pageSizeOf(bytes));
+            for (const char* kind : {"cut", "cut", "zero", "zero", "bytes", "bytes"}) {
+                const int param = QByteArray(kind) == "bytes" ? int(gen.bounded(1 << 30))
+                                                              : int(gen.bounded(3, pages));
+                QTest::addRow("%s %s %d", qPrintable(QFileInfo(f).fileName()), kind, param)
+                    << f << kind << param << QString();
+            }
+        }
+    }
+    void damagedInput() {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(int, param);
+        QFETCH(QString, message);
+        const QString clean = out("clean-" + QFileInfo(file).fileName() + ".db");
+        if (!QFile::exists(clean)) importFile(sample(file), clean, QString());
+        const QString in = out("damaged." + QFileInfo(file).suffix());
+        QVERIFY(writeFile(in, damage(readFile(sample(file)), kind, param)));
+        const QString target = out("damaged.db");
+        QFile::remove(target);
+        const Run r = run(kTool, {"-q", "--stall-timeout", "20", in, target});
+        QVERIFY2(!r.crashed, r.err.right(2000).constData());
+        QVERIFY(leftovers().isEmpty());
+        if (!message.isEmpty()) {
+            QCOMPARE(r.status, 2);
+            QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+        }
+        if (r.status != 0) {
+            QVERIFY2(r.status == 2, r.err.constData());
+            QVERIFY(r.err.contains("searchtool-import: "));
+            QVERIFY(!QFile::exists(target));
+            return;
+        }
+        QCOMPARE(rowCounts(target), rowCounts(clean));
+        if (kind != u"bytes") QCOMPARE(contentOf(target), contentOf(clean));
+    }
+
+    // With --salvage a damaged file is written as far as it can be read,
+    // every loss listed, and the exit status says so.
+    void salvage_data() {
+        QTest::addColumn<int>("pages");  // test2V2003.mdb cut after them
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<QStringList>("tables");
+        QTest::newRow("catalog cut")
+            << 6 << "the catalog of objects counts 21 objects, 0 could be read" << QStringList{};
+        QTest::newRow("rows cut") << 26 << "table MSP_PROJECTS: its definition counts 1 rows, 0"
+                                  << QStringList{"MSP_PROJECTS 0"};
+    }
+    void salvage() {
+        QFETCH(int, pages);
+        QFETCH(QString, lost);
+        QFETCH(QStringList, tables);
+        const QString in = out("salvage.mdb");
+        QVERIFY(
+            writeFile(in, damage(readFile(sample("jackcess/V2003/test2V2003.mdb")), "cut", pages)));
+        const QString target = out("salvaged.db");
+        QFile::remove(target);
+        const Run r = run(kTool, {"--salvage", in, target});
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.out.contains("Lost ("), r.out.constData());
+        QVERIFY2(r.out.contains(lost.toUtf8()), r.out.constData());
+        QVERIFY2(r.err.contains("holds what could be read"), r.err.constData());
+        QCOMPARE(rowCounts(target), tables);
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // Damaged properties catch libmdb in a loop while it reads the catalog:
+    // steady, eating memory, or printing the same warning for ever. Each is
+    // stopped well before --stall-timeout, with one line for the repeated
+    // warning. The printing loop turned up among cuts of test2V2007.accdb.
+    void libraryLoop_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("loop");  // a PropLoop of testV2003.mdb, or -1
+        QTest::addColumn<int>("cut");   // pages of file kept, or 0
+        QTest::addColumn<QString>("message");
+        const char* base = "jackcess/V2003/testV2003.mdb";
+        QTest::newRow("steady") << base << int(PropLoop::Steady) << 0
+                                << "reading made no progress for too long";
+        QTest::newRow("eating memory")
+            << base << int(PropLoop::Growing) << 0 << "takes more and more memory";
+        QTest::newRow("printing") << base << int(PropLoop::Flood) << 0
+                                  << "repeats its warnings without making progress";
+        QTest::newRow("printing, test2V2007.accdb cut to 67 pages")
+            << "jackcess/V2007/test2V2007.accdb" << -1 << 67
+            << "repeats its warnings without making progress";
+    }
+    void libraryLoop() {
+        QFETCH(QString, file);
+        QFETCH(int, loop);
+        QFETCH(int, cut);
+        QFETCH(QString, message);
+        QByteArray bytes = readFile(sample(file));
+        if (loop >= 0) bytes = propertiesLoop(bytes, PropLoop(loop));
+        if (cut) bytes = damage(bytes, "cut", cut);
+        const QString in = out("loop." + QFileInfo(file).suffix());
+        QVERIFY(writeFile(in, bytes));
+        const QString target = out("loop.db");
+        QFile::remove(target);
+        const Run r = run(kTool, {"-q", "--stall-timeout", "300", in, target}, {}, 30000);
+        QVERIFY2(!r.crashed, "not stopped");
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+        QVERIFY2(r.err.size() < 4096, r.err.left(500).constData());
+        if (message.contains(u"repeats"))
+            QVERIFY2(QRegularExpression("libmdb: Warning: mdb_col_to_string called on unsupported "
+                                        "data type 0\\. \\(\\d+ times\\)")
+                         .match(QString::fromUtf8(r.err))
+                         .hasMatch(),
+                     r.err.constData());
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // One SIGTERM ends the run at once, even inside a libmdb call that
+    // would not return.
+    void signalEndsLibraryLoop() {
+        const QString in = out("steady.mdb");
+        QVERIFY(writeFile(in, propertiesLoop(readFile(sample("jackcess/V2003/testV2003.mdb")),
+                                             PropLoop::Steady)));
+        const QString target = out("steady.db");
+        QFile::remove(target);
+        QProcess p;
+        p.start(kTool, {"-q", "--stall-timeout", "300", in, target});
+        QVERIFY(p.waitForStarted());
+        // In the loop once it has spent a fifth of a second of processor time.
+        auto cpuTicks = [&] {
+            const QList<QByteArray> f =
+                readFile(QStringLiteral("/proc/%1/stat").arg(p.processId())).split(' ');
+            return f.size() > 14 ? f[13].toLongLong() + f[14].toLongLong() : -1;
+        };
+        const qint64 hz = sysconf(_SC_CLK_TCK);
+        QTRY_VERIFY_WITH_TIMEOUT(cpuTicks() >= hz / 5, 10000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        QVERIFY(p.readAllStandardError().contains("interrupted"));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // libmdb's lines on standard error: counted by kind (their numbers
+    // aside), the first of each kept, fd 2 given back afterwards.
+    void libraryWarnings() {
+        struct stat before {
+        }, after{};
+        QCOMPARE(fstat(STDERR_FILENO, &before), 0);
+        QStringList report;
+        quint64 lines = 0;
+        {
+            LibraryWarnings w;
+            for (int i = 0; i < 5000; ++i) fprintf(stderr, "Warning: type 0.\n");
+            fprintf(stderr, "offset 4096 is beyond EOF\n");
+            fprintf(stderr, "offset 8192 is beyond EOF\n");
+            fprintf(stderr, "ERROR: can't find index #1.\n\n   \n");
+            for (int i = 0; i < 30; ++i) fprintf(stderr, "kind %c\n", 'a' + i);
+            fprintf(stderr, "no line end");
+            w.stop();
+            report = w.report();
+            lines = w.lines();
+        }
+        QCOMPARE(lines, quint64(5000 + 2 + 1 + 30 + 1));
+        QCOMPARE(report.value(0), QString("libmdb: Warning: type 0. (5000 times)"));
+        QCOMPARE(report.value(1),
+                 QString("libmdb: offset 4096 is beyond EOF (2 times, with other numbers)"));
+        QCOMPARE(report.value(2), QString("libmdb: ERROR: can't find index #1."));
+        QCOMPARE(report.value(3), QString("libmdb: kind a"));
+        QCOMPARE(report.size(), 21);
+        QCOMPARE(report.last(), QString("libmdb: 14 more warnings of other kinds"));
+        // Standard error is the test's own again.
+        QCOMPARE(fstat(STDERR_FILENO, &after), 0);
+        QCOMPARE(after.st_dev, before.st_dev);
+        QCOMPARE(after.st_ino, before.st_ino);
     }
 
     void existingOutput() {
@@ -1095,20 +1462,23 @@ class TestImport : public QObject {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("looksLike");
         QTest::addColumn<int>("version");
-        QTest::newRow("Jet 3") << sample("mdbtestdata/nwind.mdb") << true << 0;
-        QTest::newRow("Jet 4") << sample("jackcess/V2003/testV2003.mdb") << true << 1;
-        QTest::newRow("ACE") << sample("jackcess/V2010/testV2010.accdb") << true << 3;
-        QTest::newRow("not Access") << QString(ST_SOURCE_DIR "/CMakeLists.txt") << false << -1;
-        QTest::newRow("missing") << out("none.mdb") << false << -1;
+        QTest::addColumn<int>("codePage");  // as libmdb reads it (MdbFile::code_page)
+        QTest::newRow("Jet 3") << sample("mdbtestdata/nwind.mdb") << true << 0 << 1252;
+        QTest::newRow("Jet 4") << sample("jackcess/V2003/testV2003.mdb") << true << 1 << 1252;
+        QTest::newRow("ACE") << sample("jackcess/V2010/testV2010.accdb") << true << 3 << 1252;
+        QTest::newRow("not Access") << QString(ST_SOURCE_DIR "/CMakeLists.txt") << false << -1 << 0;
+        QTest::newRow("missing") << out("none.mdb") << false << -1 << 0;
     }
     void probe() {
         QFETCH(QString, file);
         QFETCH(bool, looksLike);
         QFETCH(int, version);
+        QFETCH(int, codePage);
         QCOMPARE(LooksLikeAccessFile(file), looksLike);
         const AccessHeader h = ProbeAccessFile(file);
         QCOMPARE(h.ok, looksLike);
         QCOMPARE(h.version, version);
+        QCOMPARE(h.codePage, codePage);
         QCOMPARE(h.problem.isEmpty(), looksLike);
     }
 };
