@@ -19,12 +19,7 @@ using st::db::Database;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QString path =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/st_bench_100k.db");
-    if (!QFileInfo::exists(path)) {
-        const double gen = ms([&] { st::tools::GenerateLargeDatabase(path, 100000); });
-        out << "generated " << path << " in " << gen << " ms\n";
-    }
+    const QString path = st::bench::LargeDatabase(argc, argv, out);
     auto db = Database::open(path);
     st::tree::TfamTreeV tree;
     tree.SetDatabase(db.get());

@@ -22,9 +22,7 @@ using st::bench::ms;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const QString path =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/st_bench_100k.db");
-    if (!QFileInfo::exists(path)) st::tools::GenerateLargeDatabase(path, 100000);
+    const QString path = st::bench::LargeDatabase(argc, argv, out);
     const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/searchtool-cli");
 
     // 1 000 codes: stored ones cut to 4, 6, 8 or 10 digits, and a tenth that no entry has.

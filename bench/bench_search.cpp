@@ -29,12 +29,7 @@ namespace {}  // namespace
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QString path =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/st_bench_100k.db");
-    if (!QFileInfo::exists(path)) {
-        const double gen = ms([&] { st::tools::GenerateLargeDatabase(path, 100000); });
-        out << "generated " << path << " in " << gen << " ms\n";
-    }
+    const QString path = st::bench::LargeDatabase(argc, argv, out);
     auto db = Database::open(path);
     const double load = ms([&] { st::db::RefreshSearchColumnCache(db->handle()); });
     out << "search-column cache loaded in " << load << " ms (once per change of the file)\n";
@@ -123,8 +118,8 @@ int main(int argc, char** argv) {
         });
         out << word << ": " << ourHits << " hits (shell " << shellHits << ", scan " << scanHits
             << ")\n  scan " << scan << " ms | sqlite LIKE " << shell << " ms | ours: query "
-            << query << " ms (" << query / scan << "x scan), end to end " << whole
-            << " ms (tree " << fill << ", first entry " << shown << ")\n";
+            << query << " ms (" << query / scan << "x scan), end to end " << whole << " ms (tree "
+            << fill << ", first entry " << shown << ")\n";
     }
     sqlite3_close(raw);
     return 0;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/filestamp.h"
 #include "db/unicode.h"
 
 namespace st::db {
@@ -35,8 +36,7 @@ struct KindIndex {
 };
 
 struct CodeIndex {
-    sqlite3_int64 version = -1;
-    sqlite3_int64 changes = -1;
+    FileStamp stamp;
     std::map<int, KindIndex> kinds;
 };
 
@@ -45,26 +45,14 @@ std::unordered_map<sqlite3*, std::unique_ptr<CodeIndex>>& indexes() {
     return all;
 }
 
-sqlite3_int64 dataVersion(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_int64 v = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
-}
-
 // Null when the kind cannot be read (no table): the caller keeps the query.
 const KindIndex* kindIndex(sqlite3* db, int kind) {
     auto& slot = indexes()[db];
     if (!slot) slot = std::make_unique<CodeIndex>();
     CodeIndex& c = *slot;
-    const sqlite3_int64 version = dataVersion(db), changes = sqlite3_total_changes64(db);
-    if (version != c.version || changes != c.changes) {
+    if (const FileStamp stamp = FileStamp::of(db); !(stamp == c.stamp)) {
         c = CodeIndex{};
-        c.version = version;
-        c.changes = changes;
+        c.stamp = stamp;
     }
     if (const auto it = c.kinds.find(kind); it != c.kinds.end()) return &it->second;
     sqlite3_stmt* st = nullptr;
@@ -80,7 +68,8 @@ const KindIndex* kindIndex(sqlite3* db, int kind) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        std::string folded = FoldForLike(std::string_view(text, size_t(sqlite3_column_bytes(st, 1))));
+        std::string folded =
+            FoldForLike(std::string_view(text, size_t(sqlite3_column_bytes(st, 1))));
         const auto n = unsigned(k.texts.size());
         for (size_t at = folded.find('/'); at != std::string::npos; at = folded.find('/', at + 1))
             k.suffixes.push_back({n, unsigned(at)});
@@ -137,8 +126,8 @@ QString ExpandCodeSubqueries(sqlite3* db, const QString& sql) {
             p.replace(QStringLiteral("''"), QStringLiteral("'"));
             // '%/X%' with a plain X is "contains /X"; anything else stays a scan.
             const QString x = p.mid(1, p.size() - 2);
-            exact = p.size() >= 3 && p.startsWith(u'%') && p.endsWith(u'%') &&
-                    x.startsWith(u'/') && !x.contains(u'%') && !x.contains(u'_');
+            exact = p.size() >= 3 && p.startsWith(u'%') && p.endsWith(u'%') && x.startsWith(u'/') &&
+                    !x.contains(u'%') && !x.contains(u'_');
             if (exact) needles << FoldForLike(x.toStdString());
         }
         const KindIndex* k = exact ? kindIndex(db, m.captured(1).toInt()) : nullptr;

@@ -1,7 +1,6 @@
 #include "db/query.h"
 
 #include "db/codeindex.h"
-
 #include "db/jetsql.h"
 #include "db/unicode.h"
 

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/filestamp.h"
+
 namespace st::db {
 namespace {
 
@@ -250,8 +252,7 @@ void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // Valid while the file's data_version and the connection's own change count
 // stay as they were when it was loaded.
 struct ColumnCache {
-    sqlite3_int64 version = -1;
-    sqlite3_int64 changes = -1;
+    FileStamp stamp;
     // Entry_ID -> row index. Ids may be anything an Access autonumber gives
     // (random, negative), so the map's size follows the rows, not the ids.
     std::unordered_map<sqlite3_int64, int> slot;
@@ -262,16 +263,6 @@ struct ColumnCache {
 std::unordered_map<sqlite3*, std::unique_ptr<ColumnCache>>& caches() {
     static std::unordered_map<sqlite3*, std::unique_ptr<ColumnCache>> all;
     return all;
-}
-
-sqlite3_int64 dataVersion(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_int64 v = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
 }
 
 void cachedLikeFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -339,9 +330,8 @@ void RefreshSearchColumnCache(sqlite3* db) {
     auto& slot = caches()[db];
     if (!slot) slot = std::make_unique<ColumnCache>();
     ColumnCache& c = *slot;
-    const sqlite3_int64 version = dataVersion(db);
-    const sqlite3_int64 changes = sqlite3_total_changes64(db);
-    if (version == c.version && changes == c.changes) return;
+    const FileStamp stamp = FileStamp::of(db);
+    if (stamp == c.stamp) return;
     c = ColumnCache{};
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db,
@@ -365,8 +355,7 @@ void RefreshSearchColumnCache(sqlite3* db) {
         }
     }
     sqlite3_finalize(st);
-    c.version = version;
-    c.changes = changes;
+    c.stamp = stamp;
 }
 
 void ForgetSearchColumnCache(sqlite3* db) {
