@@ -103,6 +103,24 @@ void TfrmLogin::FormCreate() {
     if (ed_.showLoginFields) txtLogin->setFocus();
 }
 
+void TfrmLogin::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    fitProgName();
+}
+
+void TfrmLogin::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    fitProgName();
+}
+
+void TfrmLogin::fitProgName() {
+    const int need = lblProgName->heightForWidth(lblProgName->width());
+    if (need <= 0 || need == lblProgName->minimumHeight()) return;
+    lblProgName->setMinimumHeight(need);
+    layout()->activate();
+    if (height() < minimumSizeHint().height()) resize(width(), minimumSizeHint().height());
+}
+
 void TfrmLogin::SetLocalTexts() {
     TdmMain* dm = TdmMain::instance();
     if (!dm) return;

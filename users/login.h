@@ -51,7 +51,15 @@ class TfrmLogin : public QDialog {
   signals:
     void aboutRequested();
 
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
   private:
+    // A wrapped label gets no height for its lines from the layout of a
+    // top-level window: give it that height, and the window room for it.
+    void fitProgName();
+
     st::app::EditionSwitches ed_;
     LoginRights* rights_ = nullptr;
     TfrmExpertEdit* expertEdit_ = nullptr;

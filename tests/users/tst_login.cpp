@@ -97,6 +97,9 @@ class TestLogin : public QObject {
             QCOMPARE(f->isVisible(), expert);
         QVERIFY(w.btnAnonymous->isVisible());
         QVERIFY(w.lblProgName->isVisible());
+        // The wrapped program name is shown whole, not cut at top and bottom.
+        QVERIFY2(w.lblProgName->height() >= w.lblProgName->heightForWidth(w.lblProgName->width()),
+                 qPrintable(QString::number(w.lblProgName->height())));
         QVERIFY(w.Image1->isVisible());
         QCOMPARE(w.windowTitle(), dm->prgName);
         QCOMPARE(w.btnAnonymous->text(), dm->prgName);
