@@ -399,6 +399,83 @@ void Reader::FinishPicture() {
     blockHasContent_ = true;
 }
 
+// Control words of an old-style paragraph numbering (\pn); false for
+// those that are not its own.
+bool Reader::PnWord(State& s, const Word& w, int param) {
+    switch (w.k) {
+        case K::PnLvl:
+            curPn_.kind = PnProps::Numbered;
+            curPn_.level = quint8(Clamp(param, 1, 9));
+            return true;
+        case K::PnLvlBody:
+            curPn_.kind = PnProps::Numbered;
+            return true;
+        case K::PnLvlBlt:
+            curPn_.kind = PnProps::Bullet;
+            return true;
+        case K::PnLvlCont:
+            curPn_.kind = PnProps::Continued;
+            return true;
+        case K::PnDec:
+            curPn_.style = QTextListFormat::ListDecimal;
+            return true;
+        case K::PnUcLtr:
+            curPn_.style = QTextListFormat::ListUpperAlpha;
+            return true;
+        case K::PnLcLtr:
+            curPn_.style = QTextListFormat::ListLowerAlpha;
+            return true;
+        case K::PnUcRm:
+            curPn_.style = QTextListFormat::ListUpperRoman;
+            return true;
+        case K::PnLcRm:
+            curPn_.style = QTextListFormat::ListLowerRoman;
+            return true;
+        case K::PnStart:
+            curPn_.start = Clamp(param, -32767, 32767);
+            return true;
+        case K::PnTxtA:
+        case K::PnTxtB:
+            s.dest = w.k == K::PnTxtA ? Dest::PnAfter : Dest::PnBefore;
+            destText_.clear();
+            return true;
+        default:
+            break;
+    }
+    return false;
+}
+
+// Control words of a picture; false for those that are not its own.
+bool Reader::PictWord(const Word& w, int param) {
+    switch (w.k) {
+        case K::PngBlip:
+            blip_ = Blip::Png;
+            return true;
+        case K::JpegBlip:
+            blip_ = Blip::Jpeg;
+            return true;
+        case K::OtherBlip:
+            blip_ = Blip::Other;
+            pict_.clear();
+            return true;
+        case K::PicWGoal:
+            picWGoal_ = Clamp(param, 0, 1 << 20);
+            return true;
+        case K::PicHGoal:
+            picHGoal_ = Clamp(param, 0, 1 << 20);
+            return true;
+        case K::PicScaleX:
+            picScaleX_ = Clamp(param, 1, 10000);
+            return true;
+        case K::PicScaleY:
+            picScaleY_ = Clamp(param, 1, 10000);
+            return true;
+        default:
+            break;
+    }
+    return false;
+}
+
 // Control words of document text; false for destinations not valid here.
 bool Reader::TextWord(const Word& w, bool hasParam, int param) {
     State& s = top();

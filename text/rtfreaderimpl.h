@@ -125,6 +125,7 @@ class Reader {
     State& top() { return stack_.back(); }
     Dest dest() const { return stack_.back().dest; }
 
+    // tokenizer and destinations (rtfreadertokens.cpp)
     void OpenGroup();
     void CloseGroup();
     void PopState(bool finishDestination);
@@ -134,25 +135,32 @@ class Reader {
     void Literal();
     void Span(const uchar* s, const uchar* e);
     void ControlWord(std::string_view name, bool hasParam, int param);
-    bool TextWord(const Word& w, bool hasParam, int param);
     void SkipBin(int n);
-
     void AddByte(uchar b);
     void FlushBytes();
     int CodePage();
     void AddChar(char16_t c) { Text(QStringView(&c, 1)); }
     void Text(QStringView s);
-    void TextToDocument(QStringView s);
     void Unicode(int n);
     void Hex(QStringView s);
     void HexBytes(const uchar* s, const uchar* e);
 
+    // header tables (rtfreadertables.cpp)
+    bool TableWord(State& s, const Word& w, int param);
+    void CommitFont();
+    void CommitColor();
+    QColor Color(int index) const;
+
+    // document builder (rtfreaderdocument.cpp)
+    bool TextWord(const Word& w, bool hasParam, int param);
+    bool PnWord(State& s, const Word& w, int param);
+    bool PictWord(const Word& w, int param);
+    void TextToDocument(QStringView s);
     void AppendRun(QStringView s);
     void PrepareRun();
     void BeforeContent();
     void FlushRun();
     QTextCharFormat BuildCharFormat(const CharProps& p) const;
-    QColor Color(int index) const;
     void Paragraph();
     void EndBlock();
     void Cell();
@@ -160,8 +168,6 @@ class Reader {
     void ApplyBlock(const ParaProps& pp, const QString& listText);
     QPointer<QTextList>* ListFor(const ParaProps& pp, const QString& listText, QTextListFormat* lf,
                                  int* li, int* fi);
-    void CommitFont();
-    void CommitColor();
     void FinishPicture();
 
     QTextCursor& cursor_;

@@ -625,164 +625,19 @@ void Reader::ControlWord(std::string_view name, bool hasParam, int param) {
     }
     switch (s.dest) {
         case Dest::FontTable:
-            switch (w.k) {
-                case K::F:
-                    if (curFontActive_ && !curFont_.name.trimmed().isEmpty()) CommitFont();
-                    curFont_ = FontDef();
-                    curFontIndex_ = param;
-                    curFontActive_ = true;
-                    return;
-                case K::FCharset:
-                    curFont_.charset = Clamp(param, 0, 255);
-                    return;
-                case K::Cpg:
-                    curFont_.cpg = Clamp(param, 0, 65535);
-                    return;
-                default:
-                    break;
-            }
-            break;
         case Dest::ColorTable:
-            switch (w.k) {
-                case K::Red:
-                    red_ = Clamp(param, 0, 255);
-                    colorGiven_ = true;
-                    return;
-                case K::Green:
-                    green_ = Clamp(param, 0, 255);
-                    colorGiven_ = true;
-                    return;
-                case K::Blue:
-                    blue_ = Clamp(param, 0, 255);
-                    colorGiven_ = true;
-                    return;
-                default:
-                    break;
-            }
-            break;
         case Dest::ListTable:
-            if (w.k == K::List) {
-                s.dest = Dest::List;
-                curList_ = ListDef();
-                curListId_ = 0;
-                return;
-            }
-            break;
         case Dest::List:
-            if (w.k == K::ListId) {
-                curListId_ = param;
-                return;
-            }
-            if (w.k == K::ListLevel) {
-                s.dest = Dest::ListLevel;
-                curLevel_ = LevelDef();
-                return;
-            }
-            break;
         case Dest::ListLevel:
-            switch (w.k) {
-                case K::LevelNfc:
-                    curLevel_.nfc = Clamp(param, 0, 255);
-                    return;
-                case K::LevelStartAt:
-                    curLevel_.start = Clamp(param, -32767, 32767);
-                    return;
-                case K::Li:
-                    curLevel_.li = Clamp(param, -31680, 31680);
-                    curLevel_.liSet = true;
-                    return;
-                case K::Fi:
-                    curLevel_.fi = Clamp(param, -31680, 31680);
-                    curLevel_.fiSet = true;
-                    return;
-                case K::LevelText:
-                    s.dest = Dest::LevelText;
-                    destText_.clear();
-                    return;
-                default:
-                    break;
-            }
-            break;
         case Dest::OverrideTable:
-            if (w.k == K::ListOverride) {
-                s.dest = Dest::Override;
-                ovListId_ = ovLs_ = 0;
-                return;
-            }
-            break;
         case Dest::Override:
-            if (w.k == K::ListId) ovListId_ = param;
-            if (w.k == K::Ls) ovLs_ = param;
+            if (TableWord(s, w, param)) return;
             break;
         case Dest::Pn:
-            switch (w.k) {
-                case K::PnLvl:
-                    curPn_.kind = PnProps::Numbered;
-                    curPn_.level = quint8(Clamp(param, 1, 9));
-                    return;
-                case K::PnLvlBody:
-                    curPn_.kind = PnProps::Numbered;
-                    return;
-                case K::PnLvlBlt:
-                    curPn_.kind = PnProps::Bullet;
-                    return;
-                case K::PnLvlCont:
-                    curPn_.kind = PnProps::Continued;
-                    return;
-                case K::PnDec:
-                    curPn_.style = QTextListFormat::ListDecimal;
-                    return;
-                case K::PnUcLtr:
-                    curPn_.style = QTextListFormat::ListUpperAlpha;
-                    return;
-                case K::PnLcLtr:
-                    curPn_.style = QTextListFormat::ListLowerAlpha;
-                    return;
-                case K::PnUcRm:
-                    curPn_.style = QTextListFormat::ListUpperRoman;
-                    return;
-                case K::PnLcRm:
-                    curPn_.style = QTextListFormat::ListLowerRoman;
-                    return;
-                case K::PnStart:
-                    curPn_.start = Clamp(param, -32767, 32767);
-                    return;
-                case K::PnTxtA:
-                case K::PnTxtB:
-                    s.dest = w.k == K::PnTxtA ? Dest::PnAfter : Dest::PnBefore;
-                    destText_.clear();
-                    return;
-                default:
-                    break;
-            }
+            if (PnWord(s, w, param)) return;
             break;
         case Dest::Pict:
-            switch (w.k) {
-                case K::PngBlip:
-                    blip_ = Blip::Png;
-                    return;
-                case K::JpegBlip:
-                    blip_ = Blip::Jpeg;
-                    return;
-                case K::OtherBlip:
-                    blip_ = Blip::Other;
-                    pict_.clear();
-                    return;
-                case K::PicWGoal:
-                    picWGoal_ = Clamp(param, 0, 1 << 20);
-                    return;
-                case K::PicHGoal:
-                    picHGoal_ = Clamp(param, 0, 1 << 20);
-                    return;
-                case K::PicScaleX:
-                    picScaleX_ = Clamp(param, 1, 10000);
-                    return;
-                case K::PicScaleY:
-                    picScaleY_ = Clamp(param, 1, 10000);
-                    return;
-                default:
-                    break;
-            }
+            if (PictWord(w, param)) return;
             break;
         case Dest::UprChild:
             if (w.k == K::Ud) {
