@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QUrl>
 #include <functional>
 
 #include "rtftesthelp.h"
@@ -354,10 +355,16 @@ class TestRtfWriter : public QObject {
             html.setHtml(QString::fromUtf8(p.readAllStandardOutput()));
             text = html.toPlainText();
         } else {
-            p.start(soffice, {"--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+            // A profile of its own: another soffice running must not take the job.
+            p.start(soffice, {"-env:UserInstallation=" +
+                                  QUrl::fromLocalFile(dir.filePath("profile")).toString(),
+                              "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
                               dir.path(), file.fileName()});
             QVERIFY(p.waitForFinished(120000));
             QFile out(dir.filePath("doc.txt"));
+            // soffice without its Writer part (Draw alone) cannot load RTF at all.
+            if (!out.exists())
+                QSKIP("soffice cannot read RTF here (LibreOffice Writer is missing)");
             QVERIFY(out.open(QIODevice::ReadOnly));
             text = QString::fromUtf8(out.readAll());
         }
