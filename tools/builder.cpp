@@ -11,6 +11,7 @@
 
 #include "db/database.h"
 #include "db/schema.h"
+#include "detail/commentstore.h"
 #include "search/codeformat.h"
 #include "text/fold.h"
 #include "text/rtfwrite.h"
@@ -271,7 +272,7 @@ class Builder {
             st.bind(2, c.value("expert").toInt());
             st.bind(3, st::text::PlainToRtf(text));
             st.bind(4, p);
-            st.bind(5, p.left(140));
+            st.bind(5, st::detail::MakeCommentHead(text));
             st.bind(6, c.value("date").toString());
             st.bind(7, c.value("showInKids").toBool() ? 1 : 0);
             st.step();
