@@ -20,6 +20,7 @@
 #include "app/ui/datamodule.h"
 #include "app/ui/formlayout.h"
 #include "app/ui/messages.h"
+#include "detail/comments.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
 #include "search/codeformat.h"
@@ -162,6 +163,21 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     tshText->layout()->addWidget(pnlText);
     tshPict = named<QWidget>(nullptr, "tshPict");
     tshDodat = named<QWidget>(nullptr, "tshDodat");
+    {
+        auto* notes = new QVBoxLayout(tshDodat);
+        notes->setContentsMargins(2, 2, 2, 2);
+        cshAddit = new st::detail::TfamComments(tshDodat);
+        cshAddit->setObjectName(QStringLiteral("cshAddit"));
+        notes->addWidget(cshAddit, 1);
+        auto* row = new QHBoxLayout;
+        stepButtons(tshDodat, row,
+                    {{&btnComFirst, "btnComFirst"},
+                     {&btnComPrev, "btnComPrev"},
+                     {&btnComNext, "btnComNext"},
+                     {&btnComLast, "btnComLast"}});
+        row->addStretch();
+        notes->addLayout(row);
+    }
     pgcTextPict->addTab(tshText, QString());
     pgcTextPict->addTab(tshText2, QString());
     pgcTextPict->addTab(tshPict, QString());
@@ -252,6 +268,14 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
             Guarded([this] { ashPrevi->thlFound.MarkNext(); }));
     connect(BtnLast, &QPushButton::clicked, this,
             Guarded([this] { ashPrevi->thlFound.MarkLast(); }));
+    connect(btnComFirst, &QPushButton::clicked, this,
+            Guarded([this] { cshAddit->thlFound.MarkFirst(); }));
+    connect(btnComPrev, &QPushButton::clicked, this,
+            Guarded([this] { cshAddit->thlFound.MarkPrevious(); }));
+    connect(btnComNext, &QPushButton::clicked, this,
+            Guarded([this] { cshAddit->thlFound.MarkNext(); }));
+    connect(btnComLast, &QPushButton::clicked, this,
+            Guarded([this] { cshAddit->thlFound.MarkLast(); }));
     connect(BtnFirstInList, &QPushButton::clicked, this, Guarded([this] { trView->MarkFirst(); }));
     connect(BtnPreviousInList, &QPushButton::clicked, this,
             Guarded([this] { trView->MarkPrevious(); }));
@@ -362,7 +386,9 @@ void TfrmSearchResults::OpenBases() {
     sshPrevi->setPatterns(&HiliShabs);
     sshPrevi->SetPapaValue(trView);
     sshPrevi->bt2Action = pnlCustom;
-    // 7 and 10: the notes and the pictures are wired by their own frames.
+    cshAddit->setPatterns(&HiliShabs);  // 7: additional notes, expert 0, never edited here
+    cshAddit->SetPapaValue(trView);
+    // 10: the pictures are wired by their own frame.
     fnsTitle->RegisterMe(trView);  // 8
     wired_ = true;
     chkQuickViewClick();  // 9
@@ -390,11 +416,13 @@ void TfrmSearchResults::chkQuickViewClick() {
 void TfrmSearchResults::pgcTextPictChanging(int leaving) {
     if (!wired_) return;
     if (textViewerOf(leaving)) trView->silentShower(ashPrevi->shower());
+    if (pgcTextPict->widget(leaving) == tshDodat) trView->silentShower(cshAddit->shower());
 }
 
 void TfrmSearchResults::pgcTextPictChange() {
     if (!wired_) return;
     QWidget* page = pgcTextPict->currentWidget();
+    if (page == tshDodat && chkQuickView->isChecked()) trView->addShower(cshAddit->shower());
     if (page != tshText && page != tshText2) return;
     ashPrevi->ReadRules(
         page == tshText ? QStringLiteral("ParamSet01") : QStringLiteral("ParamSet02"),

@@ -32,6 +32,7 @@ class TRichView;
 namespace st::detail {
 class TfamNameShower;
 class TfrmSynonShow;
+class TfamComments;
 }  // namespace st::detail
 
 namespace st::app {
@@ -129,6 +130,8 @@ class TfrmSearchResults : public QWidget {
     QSplitter* Splitter4;
     QWidget* Panel7;
     st::detail::TfrmSynonShow* sshPrevi;
+    st::detail::TfamComments* cshAddit;
+    QPushButton *btnComFirst, *btnComPrev, *btnComNext, *btnComLast;
     QWidget* pnlCustom;
     QPushButton* btnRefferer;
     // Bottom row.

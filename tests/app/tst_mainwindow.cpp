@@ -19,6 +19,7 @@
 #include "app/ui/datamodule.h"
 #include "app/ui/messages.h"
 #include "db/query.h"
+#include "detail/comments.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
 #include "search/dialogs.h"
@@ -39,6 +40,8 @@ const char* kFixture = R"({"entries": [
     {"id": 11, "short": "1A001", "title": "Насоси відцентрові", "text": "Насоси для рідин",
      "synonyms": [{"kind": 2, "text": "8413 70 30 00"}, {"kind": 5, "text": "X1; X2"}]},
     {"id": 12, "short": "1A002", "title": "Лазери",
+     "comments": [{"expert": 0, "text": "Note on lasers", "date": "2024-01-01 10:00:00",
+                   "showInKids": true}],
      "synonyms": [{"kind": 2, "text": "9013"}], "children": [
       {"id": 13, "title": "a) лазерні діоди", "text": "pump laser"}]},
     {"id": 14, "short": "1A003", "title": "Zurich pumps",
@@ -115,6 +118,29 @@ class TestMainWindow : public QObject {
         zed.reset();
         dm.reset();
         QDir::setCurrent(oldCwd);
+    }
+
+    // The expert edition's notes page follows the tree only while it is shown.
+    void notesPageFollowsTheTreeWhileShown() {
+        TfrmSearchResults e(kExpertEdition);
+        e.OpenBases();
+        e.show();
+        QVERIFY(e.pgcTextPict->isTabVisible(e.pgcTextPict->indexOf(e.tshDodat)));
+        e.Edit1->setText("   ");
+        e.btSearchClick();
+        e.trView->selectNode(e.trView->GetNodeByID(13));
+        e.pgcTextPict->setCurrentWidget(e.tshDodat);
+        QCOMPARE(e.cshAddit->idShown, 13);
+        QCOMPARE(e.cshAddit->redData->toPlainText().trimmed(), QString("Note on lasers"));
+        QVERIFY(!e.cshAddit->pnlEdit->isVisible());  // never edited here
+        e.pgcTextPict->setCurrentWidget(e.tshText);
+        e.trView->selectNode(e.trView->GetNodeByID(11));
+        QCOMPARE(e.cshAddit->idShown, 13);  // silent while another page shows
+        e.pgcTextPict->setCurrentWidget(e.tshDodat);
+        QCOMPARE(e.cshAddit->idShown, 11);
+        QVERIFY(e.cshAddit->redData->toPlainText().trimmed().isEmpty());
+        // The public edition has no such page.
+        QVERIFY(!w->pgcTextPict->isTabVisible(w->pgcTextPict->indexOf(w->tshDodat)));
     }
 
     void emptySearchLoadsEverything() {
