@@ -785,10 +785,7 @@ void TfrmSearchResults::RightHistoryChange(int index) {
 }
 
 QString TfrmSearchResults::MakeNodeNumber(int node) const {
-    QStringList captions;
-    for (int n = node; n >= 0; n = trView->model()->node(n).parent)
-        captions << trView->model()->node(n).caption;
-    return st::search::MakeNodeNumber(captions);
+    return st::search::MakeNodeNumber(trView->model()->captionsUpward(node));
 }
 
 // ---- history --------------------------------------------------------------

@@ -36,12 +36,13 @@ void Program::createWindows() {
     frmTreeParam = new st::search::TfrmTreeParam;
     frmExpertEdit = new st::users::TfrmExpertEdit;
     frmEditFigure = new st::pictures::TfrmEditFigure;
-    frmDetail = new st::detail::TfrmDetail;
+    frmDetail = new st::detail::TfrmDetail(ed_);
     frmZEDCode = new st::search::TfrmZEDCode;
     frmSelector = new st::search::TfrmSelector(ed_);
     frmUpdatePath = new st::users::TfrmUpdatePath;
     frmSearchResults->setSelector(frmSelector);
     frmSearchResults->setDetailWindow(frmDetail);
+    frmDetail->setMainTree(frmSearchResults->trView, &frmSearchResults->HiliShabs);
     frmSearchResults->setZEDDialog(frmZEDCode);
     frmSearchResults->setTreeParamDialog(frmTreeParam);
     frmLogin->setRights(frmDetail);

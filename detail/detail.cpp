@@ -1,31 +1,215 @@
 #include "detail/detail.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/core/localtexts.h"
+#include "app/ui/datamodule.h"
 #include "app/ui/formlayout.h"
+#include "app/ui/messages.h"
+#include "detail/detailtext.h"
+#include "detail/nameshower.h"
+#include "detail/terms.h"
+#include "search/quicksearch.h"
+#include "text/arshower.h"
+#include "text/richview.h"
+#include "tree/treev.h"
 
 namespace st::detail {
 
-TfrmDetail::TfrmDetail(QWidget* parent) : QWidget(parent, Qt::Window) {
+namespace {
+
+template <class W>
+W* named(QWidget* parent, const char* name) {
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+}  // namespace
+
+TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
+    : QWidget(parent, Qt::Window), ed_(ed) {
     setObjectName(QStringLiteral("frmDetail"));
+    setMinimumSize(355, 290);
+    setFont(QFont(QStringLiteral("Arial Unicode MS")));
     auto* v = new QVBoxLayout(this);
-    pgcDetail = new QTabWidget(this);
-    pgcDetail->setObjectName(QStringLiteral("pgcDetail"));
-    v->addWidget(pgcDetail);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
+    lbCaption = named<QLabel>(this, "lbCaption");
+    lbCaption->setWordWrap(true);
+    QFont bold = lbCaption->font();
+    bold.setBold(true);
+    lbCaption->setFont(bold);
+    v->addWidget(lbCaption);
+
+    pgMain = named<QTabWidget>(this, "pgMain");
+    pgMain->setTabPosition(QTabWidget::South);
+    tsText = new TfamDetailText;
+    tsLaws = named<QWidget>(nullptr, "tsLaws");
+    auto* laws = new QVBoxLayout(tsLaws);
+    laws->setContentsMargins(2, 2, 2, 2);
+    tnsFullLaw = named<TfamNameShower>(tsLaws, "tnsFullLaw");
+    laws->addWidget(tnsFullLaw);
+    const st::text::CopyMenu menu = st::text::MakeCopyMenu(tnsFullLaw->redData, this);
+    pmeLawCopy = menu.menu;
+    icrLawCopy = menu.copy;
+    icrLawSelectall = menu.selectAll;
+    tsTerms = new TfamTerms;
+    // Filled by the pictures, notes and comments work.
+    tsPictu = named<QWidget>(nullptr, "tsPictu");
+    tshDodat = named<QWidget>(nullptr, "tshDodat");
+    tshCommen = named<QWidget>(nullptr, "tshCommen");
+    for (QWidget* page : {static_cast<QWidget*>(tsText), tsLaws, static_cast<QWidget*>(tsTerms),
+                          tsPictu, tshDodat, tshCommen})
+        pgMain->addTab(page, QString());
+    v->addWidget(pgMain, 1);
+
+    auto* bottom = new QHBoxLayout;
+    chkOnTop = named<QCheckBox>(this, "chkOnTop");
+    bottom->addWidget(chkOnTop);
+    Label1 = named<QLabel>(this, "Label1");
+    bottom->addWidget(Label1);
+    bottom->addStretch();
+    btClose = named<QPushButton>(this, "btClose");
+    bottom->addWidget(btClose);
+    v->addLayout(bottom);
+
+    using st::app::Guarded;
+    connect(pgMain, &QTabWidget::currentChanged, this, Guarded([this] {
+                pgMainChanging(currentPage_);
+                currentPage_ = pgMain->currentIndex();
+                pgMainChange();
+            }));
+    connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(chkOnTop, &QCheckBox::toggled, this, Guarded([this] { chkOnTopClick(); }));
     resize(640, 520);
     FormCreate();
 }
 
 void TfrmDetail::FormCreate() {
+    fig_eccn_shown = -2;
     showPicEdit = false;
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    static const st::app::WordTable none;
+    const int lang = dm ? dm->languageNumber() : 0;
+    text_caption_sep = st::app::ComposeText(st::app::TextId::detCaptionSep, lang, none);
+    text_caption_suffix = st::app::ComposeText(st::app::TextId::detCaptionSuffix, lang, none);
     st::app::ApplyLayout(this, QStringLiteral("TfrmDetail"));
+    setWindowTitle((dm ? dm->prgName : QString()) + text_caption_sep + text_caption_suffix);
+}
+
+void TfrmDetail::setMainTree(st::tree::TfamTreeV* tree, QStringList* shabs) {
+    tree_ = tree;
+    shabs_ = shabs;
+}
+
+QString TfrmDetail::caption(const QString& middle) const {
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    return (dm ? dm->prgAbbr : QString()) + text_caption_sep + middle + text_caption_suffix;
 }
 
 void TfrmDetail::OpenBases() {
+    if (!tree_) return;
+    tsText->OpenBases(tree_, shabs_);
+    tnsFullLaw->SetPapaValue(tree_);
+    tnsFullLaw->FieldName = QStringLiteral("Rich_Text");
+    tsTerms->SetPapaValue(tree_);
+    wired_ = true;
     ChangeLoginID();
+    pgMain->setTabVisible(pgMain->indexOf(tsPictu), ed_.showDetailPictures);
+    pgMain->setTabVisible(pgMain->indexOf(tsTerms), ed_.showTerms);
+    pgMain->setTabVisible(pgMain->indexOf(tshDodat), ed_.showComments);
+    const bool pictures = ed_.showDetailPictures && !ed_.picturesOnly;
+    pgMain->setCurrentWidget(pictures ? tsPictu : static_cast<QWidget*>(tsText));
 }
 
-void TfrmDetail::ChangeLoginID() {}
+void TfrmDetail::ChangeLoginID() {
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    const bool expert = dm && !dm->is_Anonymous && dm->login_id > 0;
+    pgMain->setTabVisible(pgMain->indexOf(tshCommen),
+                          ed_.showComments && ed_.allowOwnComments && expert);
+}
+
+QList<st::tree::proArShower> TfrmDetail::viewersOf(int page) const {
+    const QWidget* w = pgMain->widget(page);
+    if (w == tsText) return tsText->viewers();
+    if (w == tsLaws) return {tnsFullLaw->shower()};
+    if (w == tsTerms) return {tsTerms->shower()};
+    return {};
+}
+
+void TfrmDetail::pgMainChanging(int leaving) {
+    if (!wired_) return;
+    for (const st::tree::proArShower& s : viewersOf(leaving)) tree_->silentShower(s);
+}
+
+void TfrmDetail::pgMainChange() {
+    // A hidden window registers nothing: showing it does.
+    if (!wired_ || !isVisible()) return;
+    for (const st::tree::proArShower& s : viewersOf(pgMain->currentIndex())) tree_->addShower(s);
+}
+
+void TfrmDetail::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    st::app::RunGuarded([this] { FormShow(); });
+}
+
+void TfrmDetail::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    st::app::RunGuarded([this] { FormHide(); });
+}
+
+void TfrmDetail::FormShow() {
+    if (!wired_) return;
+    tree_->addShower(captionShower());
+    pgMainChange();
+}
+
+void TfrmDetail::FormHide() {
+    if (!wired_) return;
+    tree_->silentShower(captionShower());
+    tsTerms->queFullTerms.close();
+    pgMainChanging(pgMain->currentIndex());
+}
+
+void TfrmDetail::FillCaption(int nid, bool) {
+    setWindowTitle(caption(QString()));
+    lbCaption->clear();
+    if (nid < 0 || !tree_) return;
+    const int node = tree_->selectedNode();
+    if (node < 0) return;
+    QString code;
+    tree_->OpenTable();
+    const bool found = tree_->tblEntries.findKey({nid});
+    if (found) {
+        lbCaption->setText(tree_->GetFieldText(QStringLiteral("List_Title")));
+        code = tree_->GetFieldText(QStringLiteral("Entry_Short"));
+    }
+    tree_->CloseTable();
+    if (!found) return;
+    // Without a code of its own the entry is named by its place in the tree,
+    // which is known only for the selected node.
+    if (code.isEmpty() && std::abs(tree_->model()->node(node).data) == nid)
+        code = st::search::MakeNodeNumber(tree_->model()->captionsUpward(node));
+    if (!code.isEmpty()) setWindowTitle(caption(code));
+}
+
+void TfrmDetail::chkOnTopClick() {
+    // Changing the flag hides a shown window; it comes back where it was.
+    const bool shown = isVisible();
+    const QRect where = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, chkOnTop->isChecked());
+    if (shown) {
+        setGeometry(where);
+        show();
+    }
+}
 
 }  // namespace st::detail

@@ -1,18 +1,42 @@
 #pragma once
+#include <QList>
+#include <QStringList>
 #include <QWidget>
 
+#include "app/core/edition.h"
+#include "tree/showers.h"
 #include "users/rights.h"
 
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
 class QTabWidget;
+
+namespace st::tree {
+class TfamTreeV;
+}
 
 namespace st::detail {
 
+class TfamDetailText;
+class TfamNameShower;
+class TfamTerms;
+
 // The detail window: one entry's text, codes, law, terms, pictures, notes.
+// It follows the main window's tree; only the viewers of the page on display
+// are active, and only while the window is visible, so a hidden window does
+// no work while the user browses.
 class TfrmDetail : public QWidget, public st::users::LoginRights {
     Q_OBJECT
   public:
-    explicit TfrmDetail(QWidget* parent = nullptr);
+    explicit TfrmDetail(const st::app::EditionSwitches& ed = st::app::kEdition,
+                        QWidget* parent = nullptr);
     void FormCreate();
+    // The tree to follow and the main window's highlight patterns; set once,
+    // before OpenBases.
+    void setMainTree(st::tree::TfamTreeV* tree, QStringList* shabs);
     // Wiring once the database is open.
     void OpenBases();
     // Applies the login state (after opening and after every login).
@@ -20,8 +44,49 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     bool pictureEditing() const override { return showPicEdit; }
     void setPictureEditing(bool on) override { showPicEdit = on; }
 
+    // Caption and heading of the entry shown; the reload flag is not looked at.
+    void FillCaption(int nid, bool freget);
+    void pgMainChanging(int leaving);
+    void pgMainChange();
+    void chkOnTopClick();
+    // The viewers registered while page `page` is on display.
+    QList<st::tree::proArShower> viewersOf(int page) const;
+
+    QLabel* lbCaption;
+    QTabWidget* pgMain;
+    TfamDetailText* tsText;
+    QWidget* tsLaws;
+    TfamNameShower* tnsFullLaw;
+    QMenu* pmeLawCopy;
+    QAction *icrLawCopy, *icrLawSelectall;
+    TfamTerms* tsTerms;
+    QWidget *tsPictu, *tshDodat, *tshCommen;
+    QCheckBox* chkOnTop;
+    QLabel* Label1;
+    QPushButton* btClose;
+
+    int fig_eccn_shown = -2;
+    int fig_real_shown = -1;
     bool showPicEdit = false;
-    QTabWidget* pgcDetail;
+    QString text_caption_sep, text_caption_suffix;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+  private:
+    void FormShow();
+    void FormHide();
+    st::tree::proArShower captionShower() {
+        return st::tree::proArShower::of(this, &TfrmDetail::FillCaption);
+    }
+    QString caption(const QString& middle) const;
+
+    st::app::EditionSwitches ed_;
+    st::tree::TfamTreeV* tree_ = nullptr;
+    QStringList* shabs_ = nullptr;
+    bool wired_ = false;
+    int currentPage_ = 0;
 };
 
 }  // namespace st::detail

@@ -33,7 +33,7 @@ TfrmSynonShow::TfrmSynonShow(QWidget* parent)
       tblSynon(nullptr, QStringLiteral("SYNONYM"), QStringLiteral("SYN_SEARCH")),
       thlFound(nullptr) {
     setObjectName(QStringLiteral("frmSynonShow"));
-    auto* box = new QVBoxLayout(this);
+    box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     tbcNames = new QTabBar(this);
@@ -44,7 +44,11 @@ TfrmSynonShow::TfrmSynonShow(QWidget* parent)
     redData->setObjectName(QStringLiteral("redData"));
     redData->setReadOnly(true);
     redData->document()->setDefaultFont(QFont(QStringLiteral("Arial Unicode MS")));
-    box->addWidget(redData, 1);
+    body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    body->addWidget(redData, 1);
+    box->addLayout(body, 1);
     thlFound.redText = redData;
     pnlEdit = new QWidget(this);
     pnlEdit->setObjectName(QStringLiteral("pnlEdit"));
@@ -87,7 +91,20 @@ void TfrmSynonShow::SetPapaValue(st::tree::TfamTreeV* cpa) {
 void TfrmSynonShow::MakeTabless(QLabel* lbNewCap) {
     tbcNames->hide();
     lbCaption = lbNewCap;
+    if (lbNewCap) box->insertWidget(0, lbNewCap);
     isTabless = true;
+}
+
+void TfrmSynonShow::MakeTabless2(QLabel* lbNewCap, QWidget* holder) {
+    tbcNames->hide();
+    ebCaption = lbNewCap;
+    if (QWidget* w = holder ? holder : lbNewCap) body->insertWidget(0, w);
+    isTabless = true;
+}
+
+void TfrmSynonShow::setCaptions(const QString& text) {
+    for (QLabel* l : {lbCaption, ebCaption})
+        if (l) l->setText(text);
 }
 
 void TfrmSynonShow::ShowSelf() {
@@ -214,7 +231,7 @@ void TfrmSynonShow::FillBox(int nid, bool freget) {
                     ShowSelf();
                 }
                 if (isShown) {
-                    if (lbCaption) lbCaption->setText(tbcNames->tabText(tbcNames->currentIndex()));
+                    setCaptions(tbcNames->tabText(tbcNames->currentIndex()));
                     naidReal = kindOf(selectedCode());
                     applyWordBreak(naidReal);
                 } else {
@@ -296,7 +313,7 @@ void TfrmSynonShow::tbcNamesChange(int index) {
     nameShown = tbcNames->tabText(index);
     naidShown = naidReal = kindOf(tbcNames->tabData(index).toInt());
     applyWordBreak(naidReal);
-    if (lbCaption) lbCaption->setText(nameShown);
+    setCaptions(nameShown);
     FillBox(idShown, true);
 }
 

@@ -8,6 +8,8 @@
 #include "tree/viewerframe.h"
 
 class QAction;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -29,7 +31,12 @@ class TfrmSynonShow : public st::tree::TfamViewer {
     explicit TfrmSynonShow(QWidget* parent = nullptr);
 
     void SetPapaValue(st::tree::TfamTreeV* cpa) override;
+    // Tabless forms: the tabs go, the caption control names the kind shown
+    // and shows and hides with the panel. MakeTabless puts it above the
+    // text, MakeTabless2 beside it, at the left (holder: the caption's own
+    // panel, when it has one).
     void MakeTabless(QLabel* lbNewCap);
+    void MakeTabless2(QLabel* lbNewCap, QWidget* holder = nullptr);
     void FillBox(int nid, bool freget) override;
     void ShowSelf();
     void HideSelf();
@@ -48,6 +55,8 @@ class TfrmSynonShow : public st::tree::TfamViewer {
     QPushButton *btnEdit, *btnDelete, *btnSave, *btnCancel;
     QMenu* pmeCopy;
     QAction *icrCopy, *icrSelectall;
+    QVBoxLayout* box;
+    QHBoxLayout* body;  // the text, and a caption at its left
     st::db::TableCursor tblSynName;
     st::db::TableCursor tblSynon;
 
@@ -64,9 +73,11 @@ class TfrmSynonShow : public st::tree::TfamViewer {
     quint32 naidAllowed = 0;  // bit k: kind k is acceptable
     st::text::cTextHighLighter thlFound;
     QLabel* lbCaption = nullptr;
+    QLabel* ebCaption = nullptr;
     QWidget* bt2Action = nullptr;
 
   private:
+    void setCaptions(const QString& text);
     int selectedCode() const;
     void applyWordBreak(int kind);
     bool loadKinds(st::tree::TLRevsInfo& head, int rid);

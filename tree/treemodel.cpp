@@ -146,4 +146,10 @@ Qt::ItemFlags EntryTreeModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | leaf;
 }
 
+QStringList EntryTreeModel::captionsUpward(int node) const {
+    QStringList out;
+    for (int n = node; n >= 0; n = nodes_[size_t(n)].parent) out << nodes_[size_t(n)].caption;
+    return out;
+}
+
 }  // namespace st::tree

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace st::tree {
@@ -43,6 +44,8 @@ class EntryTreeModel : public QAbstractItemModel {
     int nodeOf(const QModelIndex& index) const;  // -1 for none
     // First node in pre-order whose |data| is id, or -1.
     int findId(int id) const;
+    // Captions from a node up to its root, the node's own first.
+    QStringList captionsUpward(int node) const;
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

@@ -56,6 +56,10 @@ const TextRow kTexts[] = {
      u"Nemoћno naisќ meno databбzii v sekcнi [Names] z "},  // database name missing
     {TextId::noEntryFound, nullptr, u"No entry is found", u"Naљel nisem nobenega zapisa",
      u"Nenalezeno zadanie"},
+    {TextId::detCaptionSep, nullptr, u" - ", u" - Podrobnosti o: <",
+     u" - "},  // detail window caption, before the entry's code
+    {TextId::detCaptionSuffix, nullptr, u" Details", u">",
+     u" Detaily"},  // detail window caption, after the code
 };
 
 const TextRow& row(TextId id) {

@@ -29,6 +29,8 @@ enum class TextId {
     expertNoPwd,
     dbNameMissing,
     noEntryFound,
+    detCaptionSep,
+    detCaptionSuffix,
 };
 
 // The language number of a set from its LangPack text (-1 when not a number).

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QWidget>
 
 #include "app/core/wordtable.h"
@@ -18,6 +19,15 @@ void applyOne(QObject* target, const QString& property, const QString& value) {
         if (ok) {
             if (auto* tw = qobject_cast<QTabWidget*>(target)) tw->setTabText(page, value);
             if (auto* tb = qobject_cast<QTabBar*>(target)) tb->setTabText(page, value);
+            return;
+        }
+    }
+    if (property.startsWith(QStringLiteral("col"), Qt::CaseInsensitive) && property.size() > 3) {
+        bool ok = false;
+        const int column = property.mid(3).toInt(&ok);
+        auto* grid = qobject_cast<QTableWidget*>(target);
+        if (ok && grid) {
+            if (QTableWidgetItem* head = grid->horizontalHeaderItem(column)) head->setText(value);
             return;
         }
     }
