@@ -3,19 +3,25 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/core/commandline.h"
 #include "app/core/inifile.h"
 #include "app/core/localtexts.h"
+#include "app/core/loginstate.h"
 #include "app/core/settings.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/formlayout.h"
@@ -35,6 +41,7 @@
 #include "text/rtfreader.h"
 #include "tree/treebutt.h"
 #include "tree/treev.h"
+#include "users/rights.h"
 
 namespace st::app {
 
@@ -254,6 +261,14 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
             }));
     Edit1->installEventFilter(this);
     connect(btSearch, &QPushButton::clicked, this, Guarded([this] { btSearchClick(); }));
+    connect(btnSearchNew, &QPushButton::clicked, this, Guarded([this] { btnSearchNewClick(); }));
+    startProcess = [](const QString& program, const QStringList& args, const QString& dir) {
+        return QProcess::startDetached(program, args, dir);
+    };
+    launchWait_ = new QTimer(this);
+    launchWait_->setSingleShot(true);
+    launchWait_->setInterval(10000);
+    connect(launchWait_, &QTimer::timeout, this, [this] { launchCursor_.reset(); });
     connect(btDetails, &QPushButton::clicked, this, Guarded([this] { btDetailsClick(); }));
     connect(btnZED, &QPushButton::clicked, this, Guarded([this] { btnZEDClick(); }));
     connect(btnAdvancedSearch, &QPushButton::clicked, this,
@@ -572,6 +587,47 @@ void TfrmSearchResults::btSearchClick() {
     st::search::FillHiStarWords(HiliShabs, t, true);
     PushHistory(queEccLike, text_hist_Search + t.trimmed());
     FillTree(queEccLike);
+}
+
+void TfrmSearchResults::btnSearchNewClick() {
+    const QString text = Edit1->text();
+    if (text.trimmed().isEmpty()) return;
+    if (!loginServer_) {
+        loginServer_ = std::make_unique<LoginStateServer>([this] { return WMLoginState(); });
+        connect(loginServer_.get(), &LoginStateServer::answered, this, [this] {
+            launchWait_->stop();
+            launchCursor_.reset();
+        });
+    }
+    // Without a socket the new instance gets no answer and starts as usual.
+    const qint64 window = loginServer_->isListening() || loginServer_->listen(loginStateWindow())
+                              ? loginStateWindow()
+                              : 0;
+    const QString options = SearchInNewWindowOptions(
+        limode, pgcTextPict->currentWidget() == tshText, window, trView->showExpanded, text);
+    auto cursor = std::make_unique<BusyCursor>();
+    if (TdmMain* dm = TdmMain::instance()) {
+        IniFile ini = IniFile::current();
+        ini.writeString(ini::Names, ini::User, dm->login_name);
+        ini.writeInteger(ini::Names, ini::PassID, dm->login_id);
+    }
+    if (!startProcess(QCoreApplication::applicationFilePath().trimmed(), SplitOptions(options),
+                      QDir::currentPath()))
+        return;  // not reported; the cursor goes back
+    // The window stays usable meanwhile; the hourglass ends when the new
+    // instance asks, or after the wait when it never does.
+    launchCursor_ = std::move(cursor);
+    launchWait_->start();
+}
+
+int TfrmSearchResults::WMLoginState() const {
+    const TdmMain* dm = TdmMain::instance();
+    if (!dm || dm->is_Anonymous) return lsAnonymous;
+    return rights_ && rights_->pictureEditing() ? lsPictureEditor : lsExpert;
+}
+
+qint64 TfrmSearchResults::loginStateWindow() {
+    return QCoreApplication::applicationPid();
 }
 
 void TfrmSearchResults::search_tree(const QString& search_str) {

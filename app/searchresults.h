@@ -2,6 +2,8 @@
 #include <QEvent>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 #include "app/core/edition.h"
 #include "db/query.h"
@@ -15,6 +17,7 @@ class QPushButton;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
+class QTimer;
 
 namespace st::search {
 class TfrmSelector;
@@ -35,7 +38,14 @@ class TfrmSynonShow;
 class TfamComments;
 }  // namespace st::detail
 
+namespace st::users {
+class LoginRights;
+}
+
 namespace st::app {
+
+class BusyCursor;
+class LoginStateServer;
 
 // Posted to the main window by start-up: open the database once the window
 // is on screen, then let the user choose the lists.
@@ -61,6 +71,7 @@ class TfrmSearchResults : public QWidget {
     void setDetailWindow(QWidget* detail) { detail_ = detail; }
     void setZEDDialog(st::search::TfrmZEDCode* zed) { zed_ = zed; }
     void setTreeParamDialog(st::search::TfrmTreeParam* dialog) { treeParam_ = dialog; }
+    void setLoginRights(st::users::LoginRights* rights) { rights_ = rights; }
     // Wires the viewers to the tree once the database is open.
     void OpenBases();
     void ShowMe();
@@ -79,6 +90,15 @@ class TfrmSearchResults : public QWidget {
 
     // Quick search, loading and history.
     void btSearchClick();
+    // "Пошук у новому вікні": the search in a new process that takes the
+    // user over; the login-state query is answered while it starts.
+    void btnSearchNewClick();
+    int WMLoginState() const;
+    // The identifier -w carries: this process's number.
+    static qint64 loginStateWindow();
+    // Starts the new process (program, arguments, working folder); detached
+    // unless a test puts something else here.
+    std::function<bool(const QString&, const QStringList&, const QString&)> startProcess;
     void search_tree(const QString& search_str);
     void FillTree(st::db::Query& queEcc);
     void reFillTree(st::db::Query& queEcc);
@@ -182,6 +202,10 @@ class TfrmSearchResults : public QWidget {
     bool wired_ = false;
     bool searchDefault_ = false;
     int currentPage_ = 0;
+    st::users::LoginRights* rights_ = nullptr;
+    std::unique_ptr<LoginStateServer> loginServer_;
+    std::unique_ptr<BusyCursor> launchCursor_;  // until the new instance asks, or the wait ends
+    QTimer* launchWait_;
 };
 
 }  // namespace st::app

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTabBar>
 
+#include "app/core/commandline.h"
 #include "app/core/inifile.h"
+#include "app/core/loginstate.h"
 #include "app/core/resourceset.h"
 #include "app/searchresults.h"
 #include "app/ui/datamodule.h"
@@ -15,6 +18,7 @@
 #include "search/dialogs.h"
 #include "search/selector.h"
 #include "search/treeparam.h"
+#include "tree/treev.h"
 #include "users/expertedit.h"
 #include "users/login.h"
 
@@ -46,6 +50,7 @@ void Program::createWindows() {
     frmSearchResults->setZEDDialog(frmZEDCode);
     frmSearchResults->setTreeParamDialog(frmTreeParam);
     frmLogin->setRights(frmDetail);
+    frmSearchResults->setLoginRights(frmDetail);
     frmLogin->setExpertDialog(frmExpertEdit);
     QObject::connect(frmLogin, &st::users::TfrmLogin::aboutRequested, frmUpdatePath,
                      &QDialog::exec);
@@ -54,14 +59,37 @@ void Program::createWindows() {
 }
 
 void Program::proceedParamStr(const QStringList& args) {
-    // Free words are a search text for the main window and the selector.
-    // The options of new windows come with the command-line work.
-    QStringList words;
-    for (const QString& a : args)
-        if (!a.startsWith(u'-')) words << a;
-    if (words.isEmpty()) return;
-    frmSearchResults->Edit1->setText(words.join(u' '));
-    frmSelector->ediString->setText(words.join(u' '));
+    TfrmSearchResults* w = frmSearchResults;
+    const CommandLine cl = ParseParamStr(
+        args, ed_.askLogin,
+        [](qint64 window) { return QueryLoginState(LoginStateServerName(window)); },
+        IniFile::current());
+    if (cl.listModeGiven) {
+        if (cl.firstTab) w->TabControl2->setCurrentIndex(0);
+        w->limode = w->TabControl2->currentIndex() + 1;
+    }
+    if (cl.expanded) w->trView->showExpanded = *cl.expanded;
+    if (cl.login) {
+        dmMain->is_Anonymous = cl.login->isAnonymous;
+        frmDetail->setPictureEditing(cl.login->pictureEditing);
+        dmMain->login_name = cl.login->name;
+        dmMain->login_id = cl.login->id;
+    }
+    if (cl.crossReference == 0 && !cl.searchText.isEmpty()) {
+        w->Edit1->setText(cl.searchText);
+        frmSelector->ediString->setText(cl.searchText);
+    }
+    if (cl.loginNeeded || (cl.crossReference == 0 && cl.searchText.isEmpty())) return;
+    // The search is shown at once, over every list: no login window, no
+    // selector, no excluded lists.
+    dmMain->OpenBases();
+    if (Flags().terminated) return;
+    Flags().showMainForm = false;
+    if (cl.crossReference != 0)
+        w->ShowReferal(cl.crossReference, true);
+    else
+        w->btSearchClick();
+    w->ShowMe();
 }
 
 bool Program::start(const QString& programPath, const QStringList& args) {
@@ -74,7 +102,9 @@ bool Program::start(const QString& programPath, const QStringList& args) {
     for (QWidget* w : QApplication::topLevelWidgets()) SetLabelClick(w);
     if (!ed_.askLogin) dmMain->StartAnonymous();
     if (!args.isEmpty()) proceedParamStr(args);
-    if (ed_.askLogin && Flags().showMainForm) {
+    if (Flags().terminated) return false;
+    if (!Flags().showMainForm) return true;  // the command line's search is shown
+    if (ed_.askLogin) {
         if (frmLogin->exec() != st::users::TfrmLogin::resultOk) {
             Flags().showMainForm = false;
             RequestTermination();

@@ -167,10 +167,11 @@ class TestStartup : public QObject {
 
     void searchWordsGoToTheSearchFields() {
         writeIni("[Names]\nDB_Name=fixture.db\n");
-        Program p(noLogin());
+        Program p;  // the login is still due: the ordinary start follows
         ModalAnswerer modal;
         bool stringChosen = false;
         modal.answer = [&](QWidget* w) {
+            if (auto* login = qobject_cast<st::users::TfrmLogin*>(w)) login->btnAnonymous->click();
             if (auto* sel = qobject_cast<st::search::TfrmSelector*>(w)) {
                 stringChosen = sel->rbuString->isChecked() && sel->focusWidget() == sel->btnOk;
                 sel->btnCancel->click();
@@ -181,6 +182,7 @@ class TestStartup : public QObject {
         runDeferredStart();
         QCOMPARE(p.frmSelector->ediString->text(), QString("laser% pump"));
         QVERIFY(stringChosen);
+        QCOMPARE(modal.seen, (QStringList{"frmLogin", "frmSelector"}));
     }
 
     void databaseFailures_data() {
