@@ -42,6 +42,39 @@ double meanDifference(const QImage& a, const QImage& b) {
     return sum / (3.0 * x.width() * x.height());
 }
 
+// The part of a picture that is not white, flattened on white.
+QImage content(const QImage& image) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    QRect box;
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            if (qGray(flat.pixel(x, y)) < 245) box |= QRect(x, y, 1, 1);
+    return box.isEmpty() ? QImage() : flat.copy(box);
+}
+
+// How far two drawings differ: their non-white parts scaled to one small
+// size, mean grey difference 0..255; 255 when the shapes' proportions differ.
+double drawingDistance(const QImage& a, const QImage& b) {
+    const QImage x = content(a), y = content(b);
+    if (x.isNull() || y.isNull()) return 255;
+    const double ax = double(x.width()) / x.height(), ay = double(y.width()) / y.height();
+    if (std::max(ax, ay) / std::min(ax, ay) > 1.2) return 255;
+    const QSize small(48, 48);
+    const QImage p = x.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+    const QImage q = y.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+    return meanDifference(p, q);
+}
+
+QImage renderCapped(const Picture& pic, int side) {
+    QSizeF size = pic.naturalSize();
+    size.scale(side, side, Qt::KeepAspectRatio);
+    return pic.render(size.toSize().expandedTo(QSize(1, 1)));
+}
+
 }  // namespace
 
 class TestPictures : public QObject {
@@ -233,6 +266,48 @@ class TestPictures : public QObject {
         QVERIFY(
             DecodePicture(readFile(corpus("bmp/bmp13_24bit_31x17.bmp")), ".gif", &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // References drawn by LibreOffice 7.4 (soffice --headless --convert-to
+    // png, trimmed to the drawing): our player must draw the same picture.
+    // The last rows pair a file with another's reference: the measure must
+    // tell them apart.
+    void metafileLooksLikeReference_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<bool>("flipped");  // our drawing upside down
+        const QString refs = QStringLiteral(ST_SOURCE_DIR "/tests/pictures/reference/");
+        for (const QString& r : QDir(refs).entryList({"*.png"}, QDir::Files, QDir::Name)) {
+            const QString file = r.chopped(4);
+            const QString dir = file.endsWith(".emf") ? "emf/" : "wmf/";
+            QTest::newRow(qPrintable(file)) << corpus(dir + file) << refs + r << true << false;
+        }
+        QTest::newRow("car against santa")
+            << corpus("wmf/rtfjs_car-1.wmf") << refs + "poi_santa.wmf.png" << false << false;
+        QTest::newRow("pies against bitmaps")
+            << corpus("emf/lo_20_arcs_pies.emf") << refs + "lo_09_embedded_bitmap.emf.png" << false
+            << false;
+        QTest::newRow("car upside down")
+            << corpus("wmf/rtfjs_car-1.wmf") << refs + "rtfjs_car-1.wmf.png" << false << true;
+        QTest::newRow("text upside down") << corpus("emf/lo_07_text_cyrillic.emf")
+                                          << refs + "lo_07_text_cyrillic.emf.png" << false << true;
+    }
+    void metafileLooksLikeReference() {
+        QFETCH(QString, file);
+        QFETCH(QString, reference);
+        QFETCH(bool, same);
+        QFETCH(bool, flipped);
+        QString error;
+        const Picture pic = decodeFile(file, &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        const QImage ours = renderCapped(pic, 512);
+        const double distance =
+            drawingDistance(flipped ? ours.mirrored(false, true) : ours, QImage(reference));
+        if (same)
+            QVERIFY2(distance < 14, qPrintable(QString::number(distance)));
+        else
+            QVERIFY2(distance >= 14, qPrintable(QString::number(distance)));
     }
 
     // Every corpus file decodes (or, in bad/, may be refused) and renders
