@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "pictures/dib.h"
+#include "pictures/emfwriter.h"
 #include "pictures/picture.h"
 
 using namespace st::pictures;
@@ -308,6 +309,42 @@ class TestPictures : public QObject {
             QVERIFY2(distance < 14, qPrintable(QString::number(distance)));
         else
             QVERIFY2(distance >= 14, qPrintable(QString::number(distance)));
+    }
+
+    // Our writer's EMF drawn at twice its size lands where it was drawn.
+    void writtenEmfPlaysInPlace() {
+        EmfWriter w(QSize(100, 50));
+        w.pen(Qt::red, 0);
+        w.brush(Qt::red);
+        w.rectangle(QRect(10, 10, 30, 20));
+        const Picture pic = DecodePicture(w.finish(), "emf", nullptr);
+        QCOMPARE(pic.kind(), PictureKind::Metafile);
+        QVERIFY(qAbs(pic.naturalSize().width() - 100) < 2);
+        const QImage shown = pic.render(QSize(200, 100));
+        QCOMPARE(shown.pixel(50, 40), qRgb(255, 0, 0));
+        QCOMPARE(shown.pixel(10, 10), qRgb(255, 255, 255));
+        QCOMPARE(shown.pixel(90, 40), qRgb(255, 255, 255));
+    }
+
+    // The placeholder pictures of the resource set: EMF files with a line of
+    // text that our player draws across most of the width.
+    void placeholdersAreMetafiles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("NoPictures") << "NoPictures";
+        QTest::newRow("SeeSubb") << "SeeSubb";
+        QTest::newRow("NoOrig") << "NoOrig";
+    }
+    void placeholdersAreMetafiles() {
+        QFETCH(QString, name);
+        QString error;
+        const Picture pic = DecodePicture(
+            readFile(ST_SOURCE_DIR "/resources/builtin/METAFILE/" + name), ".emf", &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        QVERIFY(
+            Metafile::looksLikeEmf(readFile(ST_SOURCE_DIR "/resources/builtin/METAFILE/" + name)));
+        const QImage drawn = content(pic.render());
+        QVERIFY(drawn.width() > pic.naturalSize().width() * 0.8);
+        QVERIFY(drawn.height() > 30);
     }
 
     // Every corpus file decodes (or, in bad/, may be refused) and renders
