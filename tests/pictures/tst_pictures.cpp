@@ -1,0 +1,381 @@
+// The picture decoders and the metafile player on the shared picture corpus.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QtTest>
+
+#include "pictures/dib.h"
+#include "pictures/emfwriter.h"
+#include "pictures/picture.h"
+
+using namespace st::pictures;
+
+namespace {
+
+QString corpus(const QString& rel = {}) {
+    return QStringLiteral(ST_SHARED_DIR "/picture-corpus/") + rel;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Picture decodeFile(const QString& path, QString* error = nullptr) {
+    return DecodePicture(readFile(path), QFileInfo(path).suffix(), error);
+}
+
+// Mean absolute difference per channel (0..255) of two same-sized images.
+double meanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32),
+                 y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size()) return 255;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) +
+                   std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// The part of a picture that is not white, flattened on white.
+QImage content(const QImage& image) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    QRect box;
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            if (qGray(flat.pixel(x, y)) < 245) box |= QRect(x, y, 1, 1);
+    return box.isEmpty() ? QImage() : flat.copy(box);
+}
+
+// How far two drawings differ: their non-white parts scaled to one small
+// size, mean grey difference 0..255; 255 when the shapes' proportions differ.
+double drawingDistance(const QImage& a, const QImage& b) {
+    const QImage x = content(a), y = content(b);
+    if (x.isNull() || y.isNull()) return 255;
+    const double ax = double(x.width()) / x.height(), ay = double(y.width()) / y.height();
+    if (std::max(ax, ay) / std::min(ax, ay) > 1.2) return 255;
+    const QSize small(48, 48);
+    const QImage p = x.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+    const QImage q = y.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+    return meanDifference(p, q);
+}
+
+QImage renderCapped(const Picture& pic, int side) {
+    QSizeF size = pic.naturalSize();
+    size.scale(side, side, Qt::KeepAspectRatio);
+    return pic.render(size.toSize().expandedTo(QSize(1, 1)));
+}
+
+}  // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() {
+        if (!QDir(corpus()).exists()) QSKIP("the picture corpus is not there");
+    }
+
+    void bmpMatchesExpectedPixels_data() {
+        QTest::addColumn<QString>("name");
+        for (const QString& f : QDir(corpus("bmp")).entryList({"*.bmp"}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(f)) << f;
+    }
+    void bmpMatchesExpectedPixels() {
+        QFETCH(QString, name);
+        QString error;
+        const Picture pic = decodeFile(corpus("bmp/" + name), &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        QCOMPARE(pic.kind(), PictureKind::Bitmap);
+        const QImage got = pic.image().convertToFormat(QImage::Format_ARGB32);
+        const QImage want =
+            QImage(corpus("bmp-expected/" + QFileInfo(name).completeBaseName() + ".png"))
+                .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!want.isNull());
+        QCOMPARE(got.size(), want.size());
+        int wrong = 0;
+        QString first;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+                // A fully transparent pixel has no colour to compare.
+                const bool same =
+                    qAlpha(a) == qAlpha(b) && (qAlpha(b) == 0 || (a & 0xFFFFFF) == (b & 0xFFFFFF));
+                if (!same && wrong++ == 0)
+                    first = QStringLiteral("(%1,%2) got %3 want %4")
+                                .arg(x)
+                                .arg(y)
+                                .arg(a, 8, 16)
+                                .arg(b, 8, 16);
+            }
+        QVERIFY2(wrong == 0,
+                 qPrintable(QStringLiteral("%1 pixels differ, first %2").arg(wrong).arg(first)));
+    }
+
+    void iconChoosesLargestEntry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("transparentAt");  // a corner outside the drawing
+        QTest::addColumn<QPoint>("opaqueAt");
+        QTest::newRow("multi-size, 256 as PNG")
+            << "ico01_im_multisize_16_32_48_256.ico" << QSize(256, 256) << QPoint(0, 255)
+            << QPoint(128, 128);
+        QTest::newRow("mixed depths") << "ico08_mixed_depths_16_32_48_256png.ico" << QSize(256, 256)
+                                      << QPoint(0, 255) << QPoint(128, 128);
+        QTest::newRow("32-bit alpha")
+            << "ico02_im_32bit_alpha_48.ico" << QSize(48, 48) << QPoint(0, 47) << QPoint(24, 24);
+        QTest::newRow("8-bit, AND mask") << "ico03_im_palette_andmask_32.ico" << QSize(32, 32)
+                                         << QPoint(0, 31) << QPoint(16, 16);
+        QTest::newRow("1-bit, AND mask")
+            << "ico05_1bit_andmask_32.ico" << QSize(32, 32) << QPoint(31, 31) << QPoint(16, 16);
+        QTest::newRow("4-bit, AND mask")
+            << "ico06_4bit_andmask_16.ico" << QSize(16, 16) << QPoint(15, 15) << QPoint(8, 8);
+        QTest::newRow("24-bit odd width") << "ico07_24bit_andmask_odd_20.ico" << QSize(20, 20)
+                                          << QPoint(19, 19) << QPoint(10, 10);
+        QTest::newRow("zero alpha: AND mask") << "ico09_32bit_zero_alpha_use_andmask_32.ico"
+                                              << QSize(32, 32) << QPoint(31, 31) << QPoint(16, 16);
+        QTest::newRow("directory bpp 0") << "ico10_dir_bpp_zero_8bit_32.ico" << QSize(32, 32)
+                                         << QPoint(31, 31) << QPoint(16, 16);
+        QTest::newRow("8-bit 48") << "ico11_8bit_andmask_48.ico" << QSize(48, 48) << QPoint(47, 47)
+                                  << QPoint(24, 24);
+        QTest::newRow("PNG only") << "ico12_png_only_64.ico" << QSize(64, 64) << QPoint(63, 63)
+                                  << QPoint(32, 32);
+    }
+    void iconChoosesLargestEntry() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, transparentAt);
+        QFETCH(QPoint, opaqueAt);
+        QString error;
+        const Picture pic = decodeFile(corpus("ico/" + name), &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        QCOMPARE(pic.image().size(), size);
+        QCOMPARE(qAlpha(pic.image().pixel(transparentAt)), 0);
+        QCOMPARE(qAlpha(pic.image().pixel(opaqueAt)), 255);
+    }
+
+    // The JPEGs of the corpus show one drawing at two sizes: compared with the
+    // high-quality one of the same size the colours must agree.
+    void jpegColoursAgree_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("tolerance");
+        for (const QString& f :
+             QDir(corpus("jpeg")).entryList({"*.jpg"}, QDir::Files, QDir::Name)) {
+            if (f.startsWith("jpeg13") || f.startsWith("jpeg14") || f.startsWith("jpeg29") ||
+                f.startsWith("jpeg30") || f.startsWith("jpeg2"))
+                continue;  // tiny or a different drawing: below
+            QTest::newRow(qPrintable(f)) << f << (f.contains("grayscale") ? 12.0 : 8.0);
+        }
+    }
+    void jpegColoursAgree() {
+        QFETCH(QString, name);
+        QFETCH(double, tolerance);
+        QString error;
+        const Picture pic = decodeFile(corpus("jpeg/" + name), &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        const bool odd = pic.image().width() == 333;
+        QImage ref =
+            decodeFile(corpus(odd ? "jpeg/jpeg16_q95_float_dct_odd_333x217.jpg"
+                                  : "jpeg/jpeg02_baseline_444_640x480.jpg"))
+                .image()
+                .scaled(pic.image().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (name.contains("grayscale")) ref = ref.convertToFormat(QImage::Format_Grayscale8);
+        const double diff = meanDifference(pic.image(), ref);
+        QVERIFY2(diff < tolerance, qPrintable(QString::number(diff)));
+        // The yellow square at the top left: rows not flipped, CMYK not inverted.
+        const QRgb corner = pic.image().pixel(16, 16);
+        if (name.contains("grayscale"))
+            QVERIFY(qAbs(qRed(corner) - qBlue(corner)) < 3);
+        else if (!odd)
+            QVERIFY2(qRed(corner) > 200 && qGreen(corner) > 200 && qBlue(corner) < 80,
+                     qPrintable(QString::number(corner, 16)));
+    }
+
+    void jpegExifOrientationApplied_data() {
+        QTest::addColumn<int>("orientation");
+        for (int i = 2; i <= 8; ++i) QTest::newRow(qPrintable(QString::number(i))) << i;
+    }
+    void jpegExifOrientationApplied() {
+        QFETCH(int, orientation);
+        const QImage upright = decodeFile(corpus("jpeg/jpeg21_exif_orientation_1.jpg")).image();
+        const QString name = QStringLiteral("jpeg/jpeg2%1_exif_orientation_%2.jpg")
+                                 .arg(orientation)
+                                 .arg(orientation);
+        const QImage shown = decodeFile(corpus(name)).image();
+        QCOMPARE(shown.size(), upright.size());
+        QVERIFY(meanDifference(shown, upright) < 6);
+    }
+
+    void smallJpegs_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1x1") << "jpeg13_1x1.jpg" << QSize(1, 1);
+        QTest::newRow("17x9") << "jpeg14_odd_17x9.jpg" << QSize(17, 9);
+        QTest::newRow("COM, no JFIF") << "jpeg29_no_jfif_com_segment_17x9.jpg" << QSize(17, 9);
+        QTest::newRow("fill bytes") << "jpeg30_fill_bytes_before_markers_17x9.jpg" << QSize(17, 9);
+    }
+    void smallJpegs() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QString error;
+        const Picture pic = decodeFile(corpus("jpeg/" + name), &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        QCOMPARE(pic.image().size(), size);
+    }
+
+    // Hostile headers are refused before anything large is allocated.
+    void hostileSizesRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bmp 100000x100000") << "bmp_huge_dims_100000x100000_24bit.bmp";
+        QTest::newRow("bmp rle 100000x100000") << "bmp_huge_dims_100000x100000_rle8.bmp";
+        QTest::newRow("bmp height INT_MIN") << "bmp_huge_dims_negative_height_min_int.bmp";
+        QTest::newRow("bmp width 0") << "bmp_width_zero.bmp";
+        QTest::newRow("bmp width -16") << "bmp_width_negative.bmp";
+        QTest::newRow("bmp 7 bpp") << "bmp_bpp_7_invalid.bmp";
+        QTest::newRow("bmp zero masks") << "bmp_bitfields_zero_masks.bmp";
+        QTest::newRow("jpeg 65500x65500") << "jpeg_huge_dims_65500x65500.jpg";
+        QTest::newRow("jpeg height 0") << "jpeg_sof_height_zero.jpg";
+        QTest::newRow("jpeg SOI only") << "jpeg_soi_only.jpg";
+        QTest::newRow("ico DIB 100000x100000") << "ico_dib_huge_dims.ico";
+        QTest::newRow("ico type 7") << "ico_bad_type_7.ico";
+        QTest::newRow("wmf in header") << "wmf_truncated_placeable_header.wmf";
+        QTest::newRow("emf in header") << "emf_truncated_in_header.emf";
+        QTest::newRow("text as wmf") << "text_named.wmf";
+    }
+    void hostileSizesRefused() {
+        QFETCH(QString, name);
+        QString error;
+        const Picture pic = decodeFile(corpus("bad/" + name), &error);
+        QVERIFY(pic.isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // Wrong extensions: the content decides.
+    void contentBeatsExtension() {
+        QCOMPARE(decodeFile(corpus("bad/jpeg_bytes_named.bmp")).kind(), PictureKind::Jpeg);
+        QCOMPARE(decodeFile(corpus("bad/bmp_bytes_named.emf")).kind(), PictureKind::Bitmap);
+        QString error;
+        QVERIFY(
+            DecodePicture(readFile(corpus("bmp/bmp13_24bit_31x17.bmp")), ".gif", &error).isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // References drawn by LibreOffice 7.4 (soffice --headless --convert-to
+    // png, trimmed to the drawing): our player must draw the same picture.
+    // The last rows pair a file with another's reference: the measure must
+    // tell them apart.
+    void metafileLooksLikeReference_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<bool>("flipped");  // our drawing upside down
+        const QString refs = QStringLiteral(ST_SOURCE_DIR "/tests/pictures/reference/");
+        for (const QString& r : QDir(refs).entryList({"*.png"}, QDir::Files, QDir::Name)) {
+            const QString file = r.chopped(4);
+            const QString dir = file.endsWith(".emf") ? "emf/" : "wmf/";
+            QTest::newRow(qPrintable(file)) << corpus(dir + file) << refs + r << true << false;
+        }
+        QTest::newRow("car against santa")
+            << corpus("wmf/rtfjs_car-1.wmf") << refs + "poi_santa.wmf.png" << false << false;
+        QTest::newRow("pies against bitmaps")
+            << corpus("emf/lo_20_arcs_pies.emf") << refs + "lo_09_embedded_bitmap.emf.png" << false
+            << false;
+        QTest::newRow("car upside down")
+            << corpus("wmf/rtfjs_car-1.wmf") << refs + "rtfjs_car-1.wmf.png" << false << true;
+        QTest::newRow("text upside down") << corpus("emf/lo_07_text_cyrillic.emf")
+                                          << refs + "lo_07_text_cyrillic.emf.png" << false << true;
+    }
+    void metafileLooksLikeReference() {
+        QFETCH(QString, file);
+        QFETCH(QString, reference);
+        QFETCH(bool, same);
+        QFETCH(bool, flipped);
+        QString error;
+        const Picture pic = decodeFile(file, &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        const QImage ours = renderCapped(pic, 512);
+        const double distance =
+            drawingDistance(flipped ? ours.mirrored(false, true) : ours, QImage(reference));
+        if (same)
+            QVERIFY2(distance < 14, qPrintable(QString::number(distance)));
+        else
+            QVERIFY2(distance >= 14, qPrintable(QString::number(distance)));
+    }
+
+    // Our writer's EMF drawn at twice its size lands where it was drawn.
+    void writtenEmfPlaysInPlace() {
+        EmfWriter w(QSize(100, 50));
+        w.pen(Qt::red, 0);
+        w.brush(Qt::red);
+        w.rectangle(QRect(10, 10, 30, 20));
+        const Picture pic = DecodePicture(w.finish(), "emf", nullptr);
+        QCOMPARE(pic.kind(), PictureKind::Metafile);
+        QVERIFY(qAbs(pic.naturalSize().width() - 100) < 2);
+        const QImage shown = pic.render(QSize(200, 100));
+        QCOMPARE(shown.pixel(50, 40), qRgb(255, 0, 0));
+        QCOMPARE(shown.pixel(10, 10), qRgb(255, 255, 255));
+        QCOMPARE(shown.pixel(90, 40), qRgb(255, 255, 255));
+    }
+
+    // The placeholder pictures of the resource set: EMF files with a line of
+    // text that our player draws across most of the width.
+    void placeholdersAreMetafiles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("NoPictures") << "NoPictures";
+        QTest::newRow("SeeSubb") << "SeeSubb";
+        QTest::newRow("NoOrig") << "NoOrig";
+    }
+    void placeholdersAreMetafiles() {
+        QFETCH(QString, name);
+        QString error;
+        const Picture pic = DecodePicture(
+            readFile(ST_SOURCE_DIR "/resources/builtin/METAFILE/" + name), ".emf", &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        QVERIFY(
+            Metafile::looksLikeEmf(readFile(ST_SOURCE_DIR "/resources/builtin/METAFILE/" + name)));
+        const QImage drawn = content(pic.render());
+        QVERIFY(drawn.width() > pic.naturalSize().width() * 0.8);
+        QVERIFY(drawn.height() > 30);
+    }
+
+    // Every corpus file decodes (or, in bad/, may be refused) and renders
+    // without a crash, a hang or an unbounded allocation.
+    void everyCorpusFileDecodesOrIsRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("mustDecode");
+        for (const char* dir : {"bmp", "ico", "jpeg", "wmf", "emf", "bad"})
+            for (const QString& f : QDir(corpus(dir)).entryList(QDir::Files, QDir::Name))
+                QTest::newRow(qPrintable(dir + QStringLiteral("/") + f))
+                    << corpus(dir + QStringLiteral("/") + f) << (QString(dir) != "bad");
+    }
+    void everyCorpusFileDecodesOrIsRefused() {
+        QFETCH(QString, path);
+        QFETCH(bool, mustDecode);
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        const Picture pic = decodeFile(path, &error);
+        if (mustDecode) QVERIFY2(!pic.isNull(), qPrintable(error));
+        if (!pic.isNull()) {
+            QSizeF size = pic.naturalSize();
+            size.scale(400, 400, Qt::KeepAspectRatio);
+            const QImage shown = pic.render(size.toSize().expandedTo(QSize(1, 1)));
+            QVERIFY(!shown.isNull());
+        } else {
+            QVERIFY(!error.isEmpty());
+        }
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+QTEST_MAIN(TestPictures)
+#include "tst_pictures.moc"
