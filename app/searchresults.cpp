@@ -428,6 +428,13 @@ void TfrmSearchResults::chkQuickViewClick() {
     }
 }
 
+void TfrmSearchResults::notesChanged(int entry) {
+    if (pgcTextPict->currentWidget() == tshDodat)
+        cshAddit->FillBox(entry, true);
+    else
+        cshAddit->FillBox(-1, false);
+}
+
 void TfrmSearchResults::pgcTextPictChanging(int leaving) {
     if (!wired_) return;
     if (textViewerOf(leaving)) trView->silentShower(ashPrevi->shower());

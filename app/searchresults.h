@@ -83,6 +83,9 @@ class TfrmSearchResults : public QWidget {
 
     // Right panel and its pages.
     void chkQuickViewClick();
+    // Annotations of an entry changed elsewhere: the notes page refills
+    // when it is shown, else reloads when next shown.
+    void notesChanged(int entry);
     void pgcTextPictChanging(int leaving);
     void pgcTextPictChange();
     void sshPreviShow();

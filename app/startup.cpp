@@ -47,6 +47,8 @@ void Program::createWindows() {
     frmSearchResults->setSelector(frmSelector);
     frmSearchResults->setDetailWindow(frmDetail);
     frmDetail->setMainTree(frmSearchResults->trView, &frmSearchResults->HiliShabs);
+    QObject::connect(frmDetail, &st::detail::TfrmDetail::annotationsChanged, frmSearchResults,
+                     [this](int entry) { frmSearchResults->notesChanged(entry); });
     frmSearchResults->setZEDDialog(frmZEDCode);
     frmSearchResults->setTreeParamDialog(frmTreeParam);
     frmLogin->setRights(frmDetail);

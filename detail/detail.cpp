@@ -13,6 +13,8 @@
 #include "app/ui/datamodule.h"
 #include "app/ui/formlayout.h"
 #include "app/ui/messages.h"
+#include "detail/comments.h"
+#include "detail/commentspage.h"
 #include "detail/detailtext.h"
 #include "detail/nameshower.h"
 #include "detail/terms.h"
@@ -62,12 +64,30 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     icrLawCopy = menu.copy;
     icrLawSelectall = menu.selectAll;
     tsTerms = new TfamTerms;
-    // Filled by the pictures, notes and comments work.
+    // Filled by the pictures work.
     tsPictu = named<QWidget>(nullptr, "tsPictu");
     tshDodat = named<QWidget>(nullptr, "tshDodat");
-    tshCommen = named<QWidget>(nullptr, "tshCommen");
+    {
+        auto* notes = new QVBoxLayout(tshDodat);
+        notes->setContentsMargins(2, 2, 2, 2);
+        cshGeneral = named<TfamComments>(tshDodat, "cshGeneral");
+        notes->addWidget(cshGeneral, 1);
+        auto* row = new QHBoxLayout;
+        for (auto [out, name] : {std::pair{&btnComFirst, "btnComFirst"},
+                                 {&btnComPrev, "btnComPrev"},
+                                 {&btnComNext, "btnComNext"},
+                                 {&btnComLast, "btnComLast"}}) {
+            *out = named<QPushButton>(tshDodat, name);
+            (*out)->setFixedWidth(30);
+            (*out)->setFocusPolicy(Qt::NoFocus);
+            row->addWidget(*out);
+        }
+        row->addStretch();
+        notes->addLayout(row);
+    }
+    tshCommen = new TfamCommentsPage;
     for (QWidget* page : {static_cast<QWidget*>(tsText), tsLaws, static_cast<QWidget*>(tsTerms),
-                          tsPictu, tshDodat, tshCommen})
+                          tsPictu, tshDodat, static_cast<QWidget*>(tshCommen)})
         pgMain->addTab(page, QString());
     v->addWidget(pgMain, 1);
 
@@ -88,9 +108,32 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
                 pgMainChange();
             }));
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnComFirst, &QPushButton::clicked, this,
+            Guarded([this] { cshGeneral->thlFound.MarkFirst(); }));
+    connect(btnComPrev, &QPushButton::clicked, this,
+            Guarded([this] { cshGeneral->thlFound.MarkPrevious(); }));
+    connect(btnComNext, &QPushButton::clicked, this,
+            Guarded([this] { cshGeneral->thlFound.MarkNext(); }));
+    connect(btnComLast, &QPushButton::clicked, this,
+            Guarded([this] { cshGeneral->thlFound.MarkLast(); }));
+    connect(cshGeneral, &TfamComments::changed, this,
+            [this] { emit annotationsChanged(cshGeneral->idShown); });
+    connect(tshCommen, &TfamCommentsPage::changed, this, [this](int entry) {
+        // The notes page reloads the entry when it is next shown.
+        if (cshGeneral->idShown == entry) cshGeneral->FillBox(-1, false);
+        emit annotationsChanged(entry);
+    });
     connect(chkOnTop, &QCheckBox::toggled, this, Guarded([this] { chkOnTopClick(); }));
     resize(640, 520);
     FormCreate();
+}
+
+TfrmDetail::~TfrmDetail() {
+    // No callback of the tree may outlive the window it calls.
+    if (!tree_) return;
+    tree_->removeShower(captionShower());
+    for (int page = 0; page < pgMain->count(); ++page)
+        for (const st::tree::proArShower& s : viewersOf(page)) tree_->removeShower(s);
 }
 
 void TfrmDetail::FormCreate() {
@@ -121,6 +164,20 @@ void TfrmDetail::OpenBases() {
     tnsFullLaw->SetPapaValue(tree_);
     tnsFullLaw->FieldName = QStringLiteral("Rich_Text");
     tsTerms->SetPapaValue(tree_);
+    cshGeneral->setPatterns(shabs_);
+    cshGeneral->SetPapaValue(tree_);
+    cshGeneral->btnEdit->setEnabled(false);
+    cshGeneral->btnDelete->setEnabled(false);
+    tshCommen->SetPapaValue(tree_);
+    tshCommen->cshMine->setPatterns(shabs_);
+    // Rights are read when a row is written, not when the buttons showed.
+    const auto rights = [this] {
+        st::app::TdmMain* dm = st::app::TdmMain::instance();
+        const bool expert = dm && !dm->is_Anonymous;
+        return CommentRights{expert ? dm->login_id : -2, showPicEdit};
+    };
+    cshGeneral->rights = rights;
+    tshCommen->cshMine->rights = rights;
     wired_ = true;
     ChangeLoginID();
     pgMain->setTabVisible(pgMain->indexOf(tsPictu), ed_.showDetailPictures);
@@ -133,6 +190,10 @@ void TfrmDetail::OpenBases() {
 void TfrmDetail::ChangeLoginID() {
     st::app::TdmMain* dm = st::app::TdmMain::instance();
     const bool expert = dm && !dm->is_Anonymous && dm->login_id > 0;
+    cshGeneral->pnlEdit->setVisible(showPicEdit);
+    tshCommen->cshMine->expert_id = dm ? dm->login_id : -2;
+    tshCommen->loginName = dm ? dm->login_name : QString();
+    tshCommen->showPicEdit = showPicEdit;
     pgMain->setTabVisible(pgMain->indexOf(tshCommen),
                           ed_.showComments && ed_.allowOwnComments && expert);
 }
@@ -142,12 +203,15 @@ QList<st::tree::proArShower> TfrmDetail::viewersOf(int page) const {
     if (w == tsText) return tsText->viewers();
     if (w == tsLaws) return {tnsFullLaw->shower()};
     if (w == tsTerms) return {tsTerms->shower()};
+    if (w == tshDodat) return {cshGeneral->shower()};
+    if (w == tshCommen) return {tshCommen->shower()};
     return {};
 }
 
 void TfrmDetail::pgMainChanging(int leaving) {
     if (!wired_) return;
     for (const st::tree::proArShower& s : viewersOf(leaving)) tree_->silentShower(s);
+    if (pgMain->widget(leaving) == tshCommen) tshCommen->closeComments();
 }
 
 void TfrmDetail::pgMainChange() {

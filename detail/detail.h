@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +21,8 @@ class TfamTreeV;
 
 namespace st::detail {
 
+class TfamComments;
+class TfamCommentsPage;
 class TfamDetailText;
 class TfamNameShower;
 class TfamTerms;
@@ -33,6 +36,7 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
   public:
     explicit TfrmDetail(const st::app::EditionSwitches& ed = st::app::kEdition,
                         QWidget* parent = nullptr);
+    ~TfrmDetail() override;
     void FormCreate();
     // The tree to follow and the main window's highlight patterns; set once,
     // before OpenBases.
@@ -60,7 +64,10 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     QMenu* pmeLawCopy;
     QAction *icrLawCopy, *icrLawSelectall;
     TfamTerms* tsTerms;
-    QWidget *tsPictu, *tshDodat, *tshCommen;
+    QWidget *tsPictu, *tshDodat;
+    TfamComments* cshGeneral;
+    QPushButton *btnComFirst, *btnComPrev, *btnComNext, *btnComLast;
+    TfamCommentsPage* tshCommen;
     QCheckBox* chkOnTop;
     QLabel* Label1;
     QPushButton* btClose;
@@ -69,6 +76,11 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     int fig_real_shown = -1;
     bool showPicEdit = false;
     QString text_caption_sep, text_caption_suffix;
+
+  signals:
+    // Annotations of an entry were saved or deleted here: other views of
+    // them refresh.
+    void annotationsChanged(int entry);
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -83,7 +95,7 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     QString caption(const QString& middle) const;
 
     st::app::EditionSwitches ed_;
-    st::tree::TfamTreeV* tree_ = nullptr;
+    QPointer<st::tree::TfamTreeV> tree_;  // registrations are taken back if it outlives us
     QStringList* shabs_ = nullptr;
     bool wired_ = false;
     int currentPage_ = 0;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -14,6 +16,8 @@
 
 #include "app/ui/datamodule.h"
 #include "app/ui/messages.h"
+#include "detail/comments.h"
+#include "detail/commentspage.h"
 #include "detail/detail.h"
 #include "detail/detailtext.h"
 #include "detail/nameshower.h"
@@ -33,7 +37,10 @@ namespace {
 // List 10 has every code kind the window shows (1, 2, 4); list 20 only the
 // TN ZED codes (3); list 30 none. Entry 11 uses two terms, 13 has no code of
 // its own.
-const char* kFixture = R"({"entries": [
+const char* kFixture = R"({
+  "experts": [{"id": 1, "login": "olena", "password": "a", "name": "O"},
+              {"id": 2, "login": "petro", "password": "b", "name": "P"}],
+  "entries": [
   {"kind": "list", "id": 10, "title": "Перелік", "law": "LAW TEXT of the list",
    "synonymKinds": [{"number": 1, "name": "Euro", "inherit": 0},
                     {"number": 2, "name": "UKT", "inherit": 0},
@@ -42,8 +49,13 @@ const char* kFixture = R"({"entries": [
     {"id": 11, "short": "1A001", "title": "Насоси", "text": "pump with laser and diode",
      "synonyms": [{"kind": 1, "text": "EU1"}, {"kind": 2, "text": "8413 70 30 00"},
                   {"kind": 4, "text": "KAS1"}],
-     "terms": [{"term": "term-b", "word": "diode"}, {"term": "term-a", "word": "laser"}]},
-    {"id": 12, "short": "1A002", "title": "1A002 Лазери", "text": "OWNTEXT", "children": [
+     "terms": [{"term": "term-b", "word": "diode"}, {"term": "term-a", "word": "laser"}],
+     "comments": [{"expert": 2, "text": "Petro first", "date": "2024-01-01 10:00:00"},
+                  {"expert": 1, "text": "Olena later", "date": "2025-01-01 10:00:00"}]},
+    {"id": 12, "short": "1A002", "title": "1A002 Лазери", "text": "OWNTEXT",
+     "comments": [{"expert": 0, "text": "Note for the lasers", "date": "2024-01-01 10:00:00",
+                   "showInKids": true}],
+     "children": [
       {"id": 13, "title": "a) лазерні діоди", "text": "KIDTEXT"}]},
     {"id": 17, "key": "term-b", "title": "Бета", "type": 2},
     {"id": 18, "key": "term-a", "title": "Альфа", "type": 2}]},
@@ -342,6 +354,79 @@ class TestDetail : public QObject {
 
     // The pages of the later work have their places; the edition says which
     // show, and the window starts on the pictures when they show.
+    // The expert edition's notes and comments pages, for a logged-in expert.
+    void notesAndCommentsPages() {
+        TfrmDetail e(st::app::kExpertEdition);
+        e.setMainTree(tree.get(), &patterns);
+        e.OpenBases();
+        dm->login_id = 1;
+        dm->login_name = "olena";
+        dm->is_Anonymous = false;
+        e.setPictureEditing(false);
+        e.ChangeLoginID();
+        e.resize(700, 500);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QVERIFY(e.pgMain->isTabVisible(e.pgMain->indexOf(e.tshCommen)));
+        QSignalSpy changed(&e, &TfrmDetail::annotationsChanged);
+
+        // Notes: the parent's note for sub-entries, no edit row without the right.
+        select(13);
+        e.pgMain->setCurrentWidget(e.tshDodat);
+        QCOMPARE(e.cshGeneral->redData->toPlainText().trimmed(), QString("Note for the lasers"));
+        QVERIFY(!e.cshGeneral->pnlEdit->isVisible());
+        e.setPictureEditing(true);
+        e.ChangeLoginID();
+        QVERIFY(e.cshGeneral->pnlEdit->isVisible());
+        e.setPictureEditing(false);
+        e.ChangeLoginID();
+
+        // Comments: by date, with logins, the newest current; only own ones editable.
+        select(11);
+        e.pgMain->setCurrentWidget(e.tshCommen);
+        auto* grid = e.tshCommen->dbgComms;
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->item(0, 0)->text(), QString("petro"));
+        QCOMPARE(grid->item(1, 0)->text(), QString("olena"));
+        QCOMPARE(grid->currentRow(), 1);
+        auto* mine = e.tshCommen->cshMine;
+        QCOMPARE(mine->redData->toPlainText().trimmed(), QString("Olena later"));
+        QVERIFY(mine->btnEdit->isEnabled());
+        grid->setCurrentCell(0, 0);
+        QCOMPARE(mine->redData->toPlainText().trimmed(), QString("Petro first"));
+        QVERIFY(!mine->btnEdit->isEnabled() && !mine->btnDelete->isEnabled());
+
+        // A new comment is saved for the logged-in expert and becomes current.
+        e.tshCommen->btnNewComm->click();
+        QVERIFY(e.tshCommen->btnNewComm->isHidden());
+        mine->redData->textCursor().insertText("A third word");
+        mine->btnSave->click();
+        QVERIFY(!e.tshCommen->btnNewComm->isHidden());
+        QCOMPARE(grid->rowCount(), 3);
+        QCOMPARE(grid->item(grid->currentRow(), 0)->text(), QString("olena"));
+        QCOMPARE(mine->redData->toPlainText().trimmed(), QString("A third word"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), 11);
+
+        // Another expert's comment, reached round the buttons: refused at the write.
+        QStringList messages;
+        const auto old = st::app::SetMessageHook([&](const QString& m) { messages << m; });
+        grid->setCurrentCell(0, 0);
+        mine->btnDelete->setEnabled(true);
+        mine->btnDelete->click();
+        st::app::SetMessageHook(old);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(grid->rowCount(), 3);
+        // Delete of the own one.
+        grid->setCurrentCell(2, 0);
+        mine->btnDelete->click();
+        QCOMPARE(grid->rowCount(), 2);
+        dm->login_id = -2;
+        dm->login_name.clear();
+        dm->is_Anonymous = true;
+        e.pgMain->setCurrentWidget(e.tsLaws);
+    }
+
     void editionPages_data() {
         QTest::addColumn<bool>("expert");
         QTest::newRow("public") << false;
