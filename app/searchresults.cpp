@@ -47,25 +47,6 @@ namespace st::app {
 
 namespace {
 
-template <class W>
-W* named(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-// Four step buttons in a row or a column.
-// The four step buttons of a row, made and stored in place.
-void stepButtons(QWidget* parent, QBoxLayout* box,
-                 std::initializer_list<std::pair<QPushButton**, const char*>> buttons) {
-    for (const auto& [out, name] : buttons) {
-        *out = named<QPushButton>(parent, name);
-        (*out)->setFixedWidth(30);
-        (*out)->setFocusPolicy(Qt::NoFocus);
-        box->addWidget(*out);
-    }
-}
-
 // The query is left closed on every way out of a search.
 struct QueryCloser {
     st::db::Query& q;
@@ -82,36 +63,36 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     root->setContentsMargins(2, 2, 2, 2);
     root->setSpacing(2);
 
-    pnlTopLine = named<QWidget>(this, "pnlTopLine");
+    pnlTopLine = st::app::Named<QWidget>(this, "pnlTopLine");
     pnlTopLine->setFixedHeight(25);
     auto* top = new QHBoxLayout(pnlTopLine);
     top->setContentsMargins(0, 0, 0, 0);
     trButtons = new st::tree::TfamTreeButt(pnlTopLine);
     trButtons->setObjectName(QStringLiteral("trButtons"));
     top->addWidget(trButtons);
-    btDetails = named<QPushButton>(pnlTopLine, "btDetails");
+    btDetails = st::app::Named<QPushButton>(pnlTopLine, "btDetails");
     top->addWidget(btDetails);
-    chkQuickView = named<QCheckBox>(pnlTopLine, "chkQuickView");
+    chkQuickView = st::app::Named<QCheckBox>(pnlTopLine, "chkQuickView");
     chkQuickView->setChecked(true);
     top->addWidget(chkQuickView);
-    lblQuickView = named<QLabel>(pnlTopLine, "lblQuickView");
+    lblQuickView = st::app::Named<QLabel>(pnlTopLine, "lblQuickView");
     top->addWidget(lblQuickView);
     top->addStretch();
-    btClose = named<QPushButton>(pnlTopLine, "btClose");
+    btClose = st::app::Named<QPushButton>(pnlTopLine, "btClose");
     top->addWidget(btClose);
     root->addWidget(pnlTopLine);
 
-    Splitter1 = named<QSplitter>(this, "Splitter1");
+    Splitter1 = st::app::Named<QSplitter>(this, "Splitter1");
     Splitter1->setOrientation(Qt::Horizontal);
     Splitter1->setChildrenCollapsible(false);
-    pnlLeft = named<QWidget>(Splitter1, "pnlLeft");
+    pnlLeft = st::app::Named<QWidget>(Splitter1, "pnlLeft");
     pnlLeft->setMinimumWidth(56);
     auto* left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(2);
-    LeftHistory = named<QComboBox>(pnlLeft, "LeftHistory");
+    LeftHistory = st::app::Named<QComboBox>(pnlLeft, "LeftHistory");
     left->addWidget(LeftHistory);
-    TabControl2 = named<QTabBar>(pnlLeft, "TabControl2");
+    TabControl2 = st::app::Named<QTabBar>(pnlLeft, "TabControl2");
     TabControl2->addTab(QString());
     TabControl2->addTab(QString());
     TabControl2->setExpanding(false);
@@ -123,11 +104,11 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     trView->showExpanded = true;
     treeRow->addWidget(trView, 1);
     auto* treeButtons = new QVBoxLayout;
-    stepButtons(pnlLeft, treeButtons,
-                {{&BtnFirstInList, "BtnFirstInList"},
-                 {&BtnPreviousInList, "BtnPreviousInList"},
-                 {&BtnNextInList, "BtnNextInList"},
-                 {&BtnLastInList, "BtnLastInList"}});
+    st::app::StepButtons(pnlLeft, treeButtons,
+                         {{&BtnFirstInList, "BtnFirstInList"},
+                          {&BtnPreviousInList, "BtnPreviousInList"},
+                          {&BtnNextInList, "BtnNextInList"},
+                          {&BtnLastInList, "BtnLastInList"}});
     treeButtons->addStretch();
     treeRow->addLayout(treeButtons);
     left->addLayout(treeRow, 1);
@@ -138,38 +119,38 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     fnsTitle->redData->setLineWrapMode(QTextEdit::NoWrap);
     left->addWidget(fnsTitle);
 
-    pnlRight = named<QWidget>(Splitter1, "pnlRight");
+    pnlRight = st::app::Named<QWidget>(Splitter1, "pnlRight");
     pnlRight->setMinimumWidth(60);
     auto* right = new QVBoxLayout(pnlRight);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(2);
-    RightHistory = named<QComboBox>(pnlRight, "RightHistory");
+    RightHistory = st::app::Named<QComboBox>(pnlRight, "RightHistory");
     right->addWidget(RightHistory);
-    Splitter4 = named<QSplitter>(pnlRight, "Splitter4");
+    Splitter4 = st::app::Named<QSplitter>(pnlRight, "Splitter4");
     Splitter4->setOrientation(Qt::Vertical);
-    pgcTextPict = named<QTabWidget>(Splitter4, "pgcTextPict");
-    tshText = named<QWidget>(nullptr, "tshText");
-    tshText2 = named<QWidget>(nullptr, "tshText2");
+    pgcTextPict = st::app::Named<QTabWidget>(Splitter4, "pgcTextPict");
+    tshText = st::app::Named<QWidget>(nullptr, "tshText");
+    tshText2 = st::app::Named<QWidget>(nullptr, "tshText2");
     for (QWidget* page : {tshText, tshText2}) new QVBoxLayout(page);
-    pnlText = named<QWidget>(tshText, "pnlText");
+    pnlText = st::app::Named<QWidget>(tshText, "pnlText");
     auto* textBox = new QVBoxLayout(pnlText);
     textBox->setContentsMargins(0, 0, 0, 0);
     ashPrevi = new st::text::TfamArShower(pnlText);
     ashPrevi->setObjectName(QStringLiteral("ashPrevi"));
     textBox->addWidget(ashPrevi, 1);
     auto* textButtons = new QHBoxLayout;
-    stepButtons(pnlText, textButtons,
-                {{&BtnFirst, "BtnFirst"},
-                 {&BtnPrevious, "BtnPrevious"},
-                 {&BtnNext, "BtnNext"},
-                 {&BtnLast, "BtnLast"}});
+    st::app::StepButtons(pnlText, textButtons,
+                         {{&BtnFirst, "BtnFirst"},
+                          {&BtnPrevious, "BtnPrevious"},
+                          {&BtnNext, "BtnNext"},
+                          {&BtnLast, "BtnLast"}});
     textButtons->addStretch();
     textBox->addLayout(textButtons);
     tshText->layout()->setContentsMargins(2, 2, 2, 2);
     tshText2->layout()->setContentsMargins(2, 2, 2, 2);
     tshText->layout()->addWidget(pnlText);
-    tshPict = named<QWidget>(nullptr, "tshPict");
-    tshDodat = named<QWidget>(nullptr, "tshDodat");
+    tshPict = st::app::Named<QWidget>(nullptr, "tshPict");
+    tshDodat = st::app::Named<QWidget>(nullptr, "tshDodat");
     {
         auto* notes = new QVBoxLayout(tshDodat);
         notes->setContentsMargins(2, 2, 2, 2);
@@ -177,11 +158,11 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
         cshAddit->setObjectName(QStringLiteral("cshAddit"));
         notes->addWidget(cshAddit, 1);
         auto* row = new QHBoxLayout;
-        stepButtons(tshDodat, row,
-                    {{&btnComFirst, "btnComFirst"},
-                     {&btnComPrev, "btnComPrev"},
-                     {&btnComNext, "btnComNext"},
-                     {&btnComLast, "btnComLast"}});
+        st::app::StepButtons(tshDodat, row,
+                             {{&btnComFirst, "btnComFirst"},
+                              {&btnComPrev, "btnComPrev"},
+                              {&btnComNext, "btnComNext"},
+                              {&btnComLast, "btnComLast"}});
         row->addStretch();
         notes->addLayout(row);
     }
@@ -189,16 +170,16 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     pgcTextPict->addTab(tshText2, QString());
     pgcTextPict->addTab(tshPict, QString());
     pgcTextPict->addTab(tshDodat, QString());
-    Panel7 = named<QWidget>(Splitter4, "Panel7");
+    Panel7 = st::app::Named<QWidget>(Splitter4, "Panel7");
     auto* preview = new QVBoxLayout(Panel7);
     preview->setContentsMargins(0, 0, 0, 0);
     sshPrevi = new st::detail::TfrmSynonShow(Panel7);
     sshPrevi->setObjectName(QStringLiteral("sshPrevi"));
     preview->addWidget(sshPrevi);
-    pnlCustom = named<QWidget>(Panel7, "pnlCustom");
+    pnlCustom = st::app::Named<QWidget>(Panel7, "pnlCustom");
     auto* custom = new QHBoxLayout(pnlCustom);
     custom->setContentsMargins(0, 0, 0, 0);
-    btnRefferer = named<QPushButton>(pnlCustom, "btnRefferer");
+    btnRefferer = st::app::Named<QPushButton>(pnlCustom, "btnRefferer");
     btnRefferer->setFlat(true);
     custom->addWidget(btnRefferer);
     pnlCustom->hide();
@@ -212,33 +193,33 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     Splitter1->setStretchFactor(1, 3);
     root->addWidget(Splitter1, 1);
 
-    pnlBottom = named<QWidget>(this, "pnlBottom");
+    pnlBottom = st::app::Named<QWidget>(this, "pnlBottom");
     pnlBottom->setFixedHeight(30);
     auto* bottom = new QHBoxLayout(pnlBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
-    lblSearch = named<QLabel>(pnlBottom, "lblSearch");
+    lblSearch = st::app::Named<QLabel>(pnlBottom, "lblSearch");
     bottom->addWidget(lblSearch);
-    Edit1 = named<QLineEdit>(pnlBottom, "Edit1");
+    Edit1 = st::app::Named<QLineEdit>(pnlBottom, "Edit1");
     bottom->addWidget(Edit1, 1);
     lblSearch->setBuddy(Edit1);
-    btSearch = named<QPushButton>(pnlBottom, "btSearch");
+    btSearch = st::app::Named<QPushButton>(pnlBottom, "btSearch");
     bottom->addWidget(btSearch);
-    btnSearchNew = named<QPushButton>(pnlBottom, "btnSearchNew");
+    btnSearchNew = st::app::Named<QPushButton>(pnlBottom, "btnSearchNew");
     bottom->addWidget(btnSearchNew);
-    pnlZED = named<QWidget>(pnlBottom, "pnlZED");
+    pnlZED = st::app::Named<QWidget>(pnlBottom, "pnlZED");
     auto* zed = new QHBoxLayout(pnlZED);
     zed->setContentsMargins(0, 0, 0, 0);
-    btnZED = named<QPushButton>(pnlZED, "btnZED");
+    btnZED = st::app::Named<QPushButton>(pnlZED, "btnZED");
     zed->addWidget(btnZED);
     bottom->addWidget(pnlZED);
-    pnlSelector = named<QWidget>(pnlBottom, "pnlSelector");
+    pnlSelector = st::app::Named<QWidget>(pnlBottom, "pnlSelector");
     auto* sel = new QHBoxLayout(pnlSelector);
     sel->setContentsMargins(0, 0, 0, 0);
-    btnSelector = named<QPushButton>(pnlSelector, "btnSelector");
+    btnSelector = st::app::Named<QPushButton>(pnlSelector, "btnSelector");
     sel->addWidget(btnSelector);
     pnlSelector->hide();
     bottom->addWidget(pnlSelector);
-    btnAdvancedSearch = named<QPushButton>(pnlBottom, "btnAdvancedSearch");
+    btnAdvancedSearch = st::app::Named<QPushButton>(pnlBottom, "btnAdvancedSearch");
     bottom->addWidget(btnAdvancedSearch);
     root->addWidget(pnlBottom);
 

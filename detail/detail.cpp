@@ -25,17 +25,6 @@
 
 namespace st::detail {
 
-namespace {
-
-template <class W>
-W* named(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-}  // namespace
-
 TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     : QWidget(parent, Qt::Window), ed_(ed) {
     setObjectName(QStringLiteral("frmDetail"));
@@ -44,20 +33,20 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(4);
-    lbCaption = named<QLabel>(this, "lbCaption");
+    lbCaption = st::app::Named<QLabel>(this, "lbCaption");
     lbCaption->setWordWrap(true);
     QFont bold = lbCaption->font();
     bold.setBold(true);
     lbCaption->setFont(bold);
     v->addWidget(lbCaption);
 
-    pgMain = named<QTabWidget>(this, "pgMain");
+    pgMain = st::app::Named<QTabWidget>(this, "pgMain");
     pgMain->setTabPosition(QTabWidget::South);
     tsText = new TfamDetailText;
-    tsLaws = named<QWidget>(nullptr, "tsLaws");
+    tsLaws = st::app::Named<QWidget>(nullptr, "tsLaws");
     auto* laws = new QVBoxLayout(tsLaws);
     laws->setContentsMargins(2, 2, 2, 2);
-    tnsFullLaw = named<TfamNameShower>(tsLaws, "tnsFullLaw");
+    tnsFullLaw = st::app::Named<TfamNameShower>(tsLaws, "tnsFullLaw");
     laws->addWidget(tnsFullLaw);
     const st::text::CopyMenu menu = st::text::MakeCopyMenu(tnsFullLaw->redData, this);
     pmeLawCopy = menu.menu;
@@ -65,23 +54,19 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     icrLawSelectall = menu.selectAll;
     tsTerms = new TfamTerms;
     // Filled by the pictures work.
-    tsPictu = named<QWidget>(nullptr, "tsPictu");
-    tshDodat = named<QWidget>(nullptr, "tshDodat");
+    tsPictu = st::app::Named<QWidget>(nullptr, "tsPictu");
+    tshDodat = st::app::Named<QWidget>(nullptr, "tshDodat");
     {
         auto* notes = new QVBoxLayout(tshDodat);
         notes->setContentsMargins(2, 2, 2, 2);
-        cshGeneral = named<TfamComments>(tshDodat, "cshGeneral");
+        cshGeneral = st::app::Named<TfamComments>(tshDodat, "cshGeneral");
         notes->addWidget(cshGeneral, 1);
         auto* row = new QHBoxLayout;
-        for (auto [out, name] : {std::pair{&btnComFirst, "btnComFirst"},
-                                 {&btnComPrev, "btnComPrev"},
-                                 {&btnComNext, "btnComNext"},
-                                 {&btnComLast, "btnComLast"}}) {
-            *out = named<QPushButton>(tshDodat, name);
-            (*out)->setFixedWidth(30);
-            (*out)->setFocusPolicy(Qt::NoFocus);
-            row->addWidget(*out);
-        }
+        st::app::StepButtons(tshDodat, row,
+                             {{&btnComFirst, "btnComFirst"},
+                              {&btnComPrev, "btnComPrev"},
+                              {&btnComNext, "btnComNext"},
+                              {&btnComLast, "btnComLast"}});
         row->addStretch();
         notes->addLayout(row);
     }
@@ -92,12 +77,12 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     v->addWidget(pgMain, 1);
 
     auto* bottom = new QHBoxLayout;
-    chkOnTop = named<QCheckBox>(this, "chkOnTop");
+    chkOnTop = st::app::Named<QCheckBox>(this, "chkOnTop");
     bottom->addWidget(chkOnTop);
-    Label1 = named<QLabel>(this, "Label1");
+    Label1 = st::app::Named<QLabel>(this, "Label1");
     bottom->addWidget(Label1);
     bottom->addStretch();
-    btClose = named<QPushButton>(this, "btClose");
+    btClose = st::app::Named<QPushButton>(this, "btClose");
     bottom->addWidget(btClose);
     v->addLayout(bottom);
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/inifile.h"
+#include "app/ui/formlayout.h"
 #include "app/ui/messages.h"
 #include "detail/synonshow.h"
 #include "text/arshower.h"
@@ -16,13 +17,6 @@
 namespace st::detail {
 
 namespace {
-
-template <class W>
-W* named(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // A panel with nothing to show gave its room away; coming back it takes a
 // share again rather than a zero size.
@@ -43,64 +37,60 @@ TfamDetailText::TfamDetailText(QWidget* parent) : QWidget(parent) {
     page->setContentsMargins(2, 2, 2, 2);
     page->setSpacing(2);
 
-    pnlHeader = named<QWidget>(this, "pnlHeader");
+    pnlHeader = st::app::Named<QWidget>(this, "pnlHeader");
     auto* header = new QHBoxLayout(pnlHeader);
     header->setContentsMargins(0, 0, 0, 0);
-    sshEuro = named<TfrmSynonShow>(pnlHeader, "sshEuro");
+    sshEuro = st::app::Named<TfrmSynonShow>(pnlHeader, "sshEuro");
     sshEuro->setMaximumHeight(56);
     header->addWidget(sshEuro, 1);
-    pnlEuroName = named<QWidget>(pnlHeader, "pnlEuroName");
+    pnlEuroName = st::app::Named<QWidget>(pnlHeader, "pnlEuroName");
     auto* euroName = new QVBoxLayout(pnlEuroName);
     euroName->setContentsMargins(0, 0, 0, 0);
-    lshEuro = named<QLabel>(pnlEuroName, "lshEuro");
+    lshEuro = st::app::Named<QLabel>(pnlEuroName, "lshEuro");
     lshEuro->setFrameShape(QFrame::Panel);
     lshEuro->setFrameShadow(QFrame::Sunken);
     euroName->addWidget(lshEuro);
     euroName->addStretch();
     page->addWidget(pnlHeader);
 
-    sptUKTZED = named<QSplitter>(this, "sptUKTZED");
+    sptUKTZED = st::app::Named<QSplitter>(this, "sptUKTZED");
     sptUKTZED->setChildrenCollapsible(false);
-    pnlTextArea = named<QWidget>(sptUKTZED, "pnlTextArea");
+    pnlTextArea = st::app::Named<QWidget>(sptUKTZED, "pnlTextArea");
     auto* textArea = new QHBoxLayout(pnlTextArea);
     textArea->setContentsMargins(0, 0, 0, 0);
     textArea->setSpacing(0);
-    tbtView = named<QTabBar>(pnlTextArea, "tbtView");
+    tbtView = st::app::Named<QTabBar>(pnlTextArea, "tbtView");
     tbtView->setShape(QTabBar::RoundedWest);
     tbtView->addTab(QStringLiteral("Filtered"));
     tbtView->addTab(QStringLiteral("Full"));
     textArea->addWidget(tbtView, 0, Qt::AlignTop);
     auto* textColumn = new QVBoxLayout;
-    ashText = named<st::text::TfamArShower>(pnlTextArea, "ashText");
+    ashText = st::app::Named<st::text::TfamArShower>(pnlTextArea, "ashText");
     textColumn->addWidget(ashText, 1);
-    PanelFind = named<QWidget>(pnlTextArea, "PanelFind");
+    PanelFind = st::app::Named<QWidget>(pnlTextArea, "PanelFind");
     auto* find = new QHBoxLayout(PanelFind);
     find->setContentsMargins(0, 2, 0, 0);
-    for (auto [out, name] : {std::pair{&BtnFirst, "BtnFirst"},
-                             {&BtnPrevious, "BtnPrevious"},
-                             {&BtnNext, "BtnNext"},
-                             {&BtnLast, "BtnLast"}}) {
-        *out = named<QPushButton>(PanelFind, name);
-        (*out)->setFixedWidth(30);
-        (*out)->setFocusPolicy(Qt::NoFocus);
-        find->addWidget(*out);
-    }
+    st::app::StepButtons(PanelFind, find,
+                         {{&BtnFirst, "BtnFirst"},
+                          {&BtnPrevious, "BtnPrevious"},
+                          {&BtnNext, "BtnNext"},
+                          {&BtnLast, "BtnLast"}});
     find->addStretch();
     textColumn->addWidget(PanelFind);
     textArea->addLayout(textColumn, 1);
     sptUKTZED->addWidget(pnlTextArea);
 
-    pnlUKTZED = named<QWidget>(sptUKTZED, "pnlUKTZED");
+    pnlUKTZED = st::app::Named<QWidget>(sptUKTZED, "pnlUKTZED");
     pnlUKTZED->setMinimumWidth(60);
     auto* codes = new QVBoxLayout(pnlUKTZED);
     codes->setContentsMargins(0, 0, 0, 0);
-    sptKas = named<QSplitter>(pnlUKTZED, "sptKas");
+    sptKas = st::app::Named<QSplitter>(pnlUKTZED, "sptKas");
     sptKas->setOrientation(Qt::Vertical);
     sptKas->setChildrenCollapsible(false);
-    sshUKTZED = named<TfrmSynonShow>(sptKas, "sshUKTZED");
-    lshUKTZED = named<QLabel>(sshUKTZED, "lshUKTZED");
-    sshKas = named<TfrmSynonShow>(sptKas, "sshKas");
-    lshKas = named<QLabel>(sshKas, "lshKas");
+    sshUKTZED = st::app::Named<TfrmSynonShow>(sptKas, "sshUKTZED");
+    lshUKTZED = st::app::Named<QLabel>(sshUKTZED, "lshUKTZED");
+    sshKas = st::app::Named<TfrmSynonShow>(sptKas, "sshKas");
+    lshKas = st::app::Named<QLabel>(sshKas, "lshKas");
     sptKas->addWidget(sshUKTZED);
     sptKas->addWidget(sshKas);
     sptKas->setStretchFactor(0, 2);

@@ -15,38 +15,27 @@
 
 namespace st::search {
 
-namespace {
-
-template <class W>
-W* Named(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-}  // namespace
-
 TfrmTreeParam::TfrmTreeParam(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmTreeParam"));
-    lblPatterns = Named<QLabel>(this, "lblPatterns");
-    lblWhere = Named<QLabel>(this, "lblWhere");
-    chkEccnTitle = Named<QCheckBox>(this, "chkEccnTitle");
-    chkEccnText = Named<QCheckBox>(this, "chkEccnText");
-    chkSynonReason = Named<QCheckBox>(this, "chkSynonReason");
-    chkSynonCode = Named<QCheckBox>(this, "chkSynonCode");
-    chkNotes = Named<QCheckBox>(this, "chkNotes");
+    lblPatterns = st::app::Named<QLabel>(this, "lblPatterns");
+    lblWhere = st::app::Named<QLabel>(this, "lblWhere");
+    chkEccnTitle = st::app::Named<QCheckBox>(this, "chkEccnTitle");
+    chkEccnText = st::app::Named<QCheckBox>(this, "chkEccnText");
+    chkSynonReason = st::app::Named<QCheckBox>(this, "chkSynonReason");
+    chkSynonCode = st::app::Named<QCheckBox>(this, "chkSynonCode");
+    chkNotes = st::app::Named<QCheckBox>(this, "chkNotes");
     chkNotes->hide();
-    lblSearch1 = Named<QLabel>(this, "lblSearch1");
-    lblSearch2 = Named<QLabel>(this, "lblSearch2");
-    lblSearch3 = Named<QLabel>(this, "lblSearch3");
-    txtSearch1 = Named<QLineEdit>(this, "txtSearch1");
-    txtSearch2 = Named<QLineEdit>(this, "txtSearch2");
-    txtSearch3 = Named<QLineEdit>(this, "txtSearch3");
-    rbuAND = Named<QRadioButton>(this, "rbuAND");
-    rbuOR = Named<QRadioButton>(this, "rbuOR");
-    lblCombine = Named<QLabel>(this, "lblCombine");
-    btnOk = Named<QPushButton>(this, "btnOk");
-    btnCancel = Named<QPushButton>(this, "btnCancel");
+    lblSearch1 = st::app::Named<QLabel>(this, "lblSearch1");
+    lblSearch2 = st::app::Named<QLabel>(this, "lblSearch2");
+    lblSearch3 = st::app::Named<QLabel>(this, "lblSearch3");
+    txtSearch1 = st::app::Named<QLineEdit>(this, "txtSearch1");
+    txtSearch2 = st::app::Named<QLineEdit>(this, "txtSearch2");
+    txtSearch3 = st::app::Named<QLineEdit>(this, "txtSearch3");
+    rbuAND = st::app::Named<QRadioButton>(this, "rbuAND");
+    rbuOR = st::app::Named<QRadioButton>(this, "rbuOR");
+    lblCombine = st::app::Named<QLabel>(this, "lblCombine");
+    btnOk = st::app::Named<QPushButton>(this, "btnOk");
+    btnCancel = st::app::Named<QPushButton>(this, "btnCancel");
 
     for (QCheckBox* c : {chkEccnTitle, chkEccnText, chkSynonReason, chkSynonCode, chkNotes})
         c->setChecked(true);

@@ -1,6 +1,8 @@
 #include "app/ui/formlayout.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -49,6 +51,16 @@ void ApplyLayout(QWidget* form, const QString& className) {
                 }
         }
         if (target) applyOne(target, t.property, t.value);
+    }
+}
+
+void StepButtons(QWidget* parent, QBoxLayout* box,
+                 std::initializer_list<std::pair<QPushButton**, const char*>> buttons) {
+    for (const auto& [out, name] : buttons) {
+        *out = Named<QPushButton>(parent, name);
+        (*out)->setFixedWidth(30);
+        (*out)->setFocusPolicy(Qt::NoFocus);
+        box->addWidget(*out);
     }
 }
 
