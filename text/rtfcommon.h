@@ -29,4 +29,14 @@ constexpr int kListHangProperty = QTextFormat::UserProperty + 0x5203;
 // pages with more than one byte to some characters.
 const QString& SingleByteTable(int codePage);
 
+// Fonts whose bytes are glyph numbers, not characters of a code page
+// (rtfreadersymbols.cpp). The reader turns their glyphs into the Unicode
+// characters they show, in the text's own font.
+enum class SymbolFont : quint8 { None, Symbol, Wingdings };
+SymbolFont SymbolFontOf(const QString& name, int charset);
+// The character a symbol font shows for a byte or its private-use alias U+F0xx.
+char32_t SymbolChar(SymbolFont font, uint b);
+// Bytes (as U+0020..U+00FF) and aliases of a text in a symbol font as Unicode.
+QString SymbolText(SymbolFont font, QStringView s);
+
 }  // namespace st::text::rtf

@@ -137,7 +137,8 @@ void Reader::FlushRun() {
 QTextCharFormat Reader::BuildCharFormat(const CharProps& p) const {
     QTextCharFormat f;
     const auto font = fonts_.constFind(p.font >= 0 ? p.font : deff_);
-    if (font != fonts_.constEnd()) {
+    // a symbol font's glyphs are Unicode characters now, in the text's own font
+    if (font != fonts_.constEnd() && font->symbol == SymbolFont::None) {
         if (!font->name.isEmpty()) f.setFontFamilies(font->families);
         if (font->charset >= 0) SetCharset(f, font->charset);
     }
@@ -433,6 +434,10 @@ bool Reader::PnWord(State& s, const Word& w, int param) {
             return true;
         case K::PnStart:
             curPn_.start = Clamp(param, -32767, 32767);
+            return true;
+        case K::PnF:
+            s.chr.font = param;  // the marker's font, for its text groups
+            cpDirty_ = true;
             return true;
         case K::PnTxtA:
         case K::PnTxtB:

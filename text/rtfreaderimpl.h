@@ -86,15 +86,22 @@ struct State {
     quint8 uc = 1;
 };
 
+// Code pages of our own for bytes that are no code page's characters.
+constexpr int kSymbolCp = 42;     // Symbol font glyph numbers
+constexpr int kWingdingsCp = 43;  // Wingdings glyph numbers
+constexpr int kRawCp = 44;        // bytes kept as U+F0xx until their font is known
+
 struct FontDef {
     QString name;
     QStringList families;
     int charset = -1;
     int cpg = 0;
+    SymbolFont symbol = SymbolFont::None;
 };
 
 struct LevelDef {
     int nfc = 0;
+    int font = -1;
     int start = 1;
     int li = 0, fi = 0;
     bool liSet = false, fiSet = false;
@@ -139,6 +146,8 @@ class Reader {
     void AddByte(uchar b);
     void FlushBytes();
     int CodePage();
+    static bool IsGlyphCp(int cp);
+    SymbolFont CurrentSymbolFont();
     void AddChar(char16_t c) { Text(QStringView(&c, 1)); }
     void Text(QStringView s);
     void Unicode(int n);
@@ -150,6 +159,7 @@ class Reader {
     void CommitFont();
     void CommitColor();
     QColor Color(int index) const;
+    QString LevelTextInFont(const QString& raw, int font) const;
 
     // document builder (rtfreaderdocument.cpp)
     bool TextWord(const Word& w, bool hasParam, int param);
@@ -204,6 +214,9 @@ class Reader {
 
     // paragraphs
     bool startedAtBlockStart_ = false;
+    bool hostHasTextAfter_ = false;  // the read began before text of the host paragraph
+    QTextBlockFormat hostFormat_;
+    QPointer<QTextList> hostList_;
     bool blockOwned_ = false;    // the block was opened by this read
     bool pendingBreak_ = false;  // a paragraph end waiting for more content
     bool blockHasContent_ = false;

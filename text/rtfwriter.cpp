@@ -312,7 +312,21 @@ void Writer::Paragraph(const QTextBlock& b) {
 
 void Writer::Run(const QTextCharFormat& f, QStringView text) {
     RunProps p;
-    p.font = Font(f.property(QTextFormat::FontFamilies).toStringList().value(0), CharsetOf(f));
+    const QString family = f.property(QTextFormat::FontFamilies).toStringList().value(0);
+    // Text in a symbol font is read as that font's glyphs: its characters
+    // go in the document's font, as the reader gives them.
+    const SymbolFont symbol = SymbolFontOf(family, CharsetOf(f));
+    p.font = symbol == SymbolFont::None ? Font(family, CharsetOf(f)) : Font(QString(), -1);
+    QString glyphs;
+    if (symbol != SymbolFont::None) {
+        for (QChar ch : text) {
+            const char32_t c = ch.unicode() >= 0xF020 && ch.unicode() <= 0xF0FF
+                                   ? SymbolChar(symbol, ch.unicode())
+                                   : ch.unicode();
+            glyphs += c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(char16_t(c)));
+        }
+        text = glyphs;
+    }
     if (f.hasProperty(QTextFormat::FontPointSize))
         p.halfPoints = qBound(1, int(f.fontPointSize() * 2 + 0.5), 3276);
     p.bold = f.fontWeight() >= QFont::DemiBold;

@@ -145,7 +145,6 @@ class TestRtfWriter : public QObject {
             c.insertText(u"no charset Я "_qs, Font("Courier New", -1, 7));
             c.insertText(u"charset only Я "_qs, Font(QString(), 204));
             c.insertText(u"Шрифт name "_qs, Font(u"Шрифт; Mono"_qs.remove(u';'), 204, 12));
-            c.insertText(u"symbol \uF0B7"_qs, Font("Symbol", 2));
         });
         QTest::newRow("paragraph formats") << Builder([](QTextCursor& c) {
             QTextBlockFormat f;
@@ -269,6 +268,18 @@ class TestRtfWriter : public QObject {
         QCOMPARE(ListIds(*back), ListIds(doc));
         // and once more: the second writing is the first
         QCOMPARE(WriteRtf(*back), rtf);
+    }
+
+    // Text in a symbol font goes as the characters it shows.
+    void symbolFontText() {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        c.insertText(u"a≥b \uF0B3"_qs, Font("Symbol", 2));
+        c.insertText(u"x\uF0FC"_qs, Font("Wingdings", 2));
+        const QByteArray rtf = WriteRtf(doc);
+        const auto back = Read(rtf);
+        QCOMPARE(Text(*back), u"a≥b ≥x✓"_qs);
+        QCOMPARE(WriteRtf(*back), WriteRtf(*Read(WriteRtf(*back))));
     }
 
     void ranges_data() {
