@@ -25,6 +25,13 @@ constexpr int kListStartProperty = QTextFormat::UserProperty + 0x5202;
 // keeps no negative text indent.
 constexpr int kListHangProperty = QTextFormat::UserProperty + 0x5203;
 
+// A picture's own bytes (the name of a QTextDocument::UserResource holding
+// them), its kind (PictKind) and its \picw/\pich, on the QTextImageFormat.
+constexpr int kPictDataProperty = QTextFormat::UserProperty + 0x5204;
+constexpr int kPictKindProperty = QTextFormat::UserProperty + 0x5205;
+constexpr int kPictWProperty = QTextFormat::UserProperty + 0x5206;
+constexpr int kPictHProperty = QTextFormat::UserProperty + 0x5207;
+
 // The characters of a single-byte code page's 256 bytes; empty for code
 // pages with more than one byte to some characters.
 const QString& SingleByteTable(int codePage);

@@ -8,11 +8,17 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
+#include <QtEndian>
 #include <algorithm>
 
 #include "text/rtfreaderimpl.h"
 
 namespace st::text::rtf::reader {
+
+RtfPictureDecoder& PictureDecoderSlot() {
+    static RtfPictureDecoder decoder;
+    return decoder;
+}
 
 namespace {
 
@@ -37,7 +43,38 @@ QTextListFormat::Style BulletStyle(QStringView text) {
     return QTextListFormat::ListDisc;
 }
 
+// A device-independent bitmap (BITMAPINFO and bits) as a BMP file.
+QByteArray BmpFromDib(const QByteArray& dib) {
+    if (dib.size() < 40) return QByteArray();
+    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(dib.constData() + at); };
+    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(dib.constData() + at); };
+    const quint32 header = u32(0);
+    if (header < 12 || header > quint32(dib.size())) return QByteArray();
+    quint32 colours = 0, masks = 0;
+    if (header >= 40) {
+        const int bits = u16(14);
+        colours = u32(32);
+        if (colours == 0 && bits <= 8) colours = 1u << bits;
+        if (header == 40 && (u32(16) == 3 || u32(16) == 6)) masks = u32(16) == 3 ? 12 : 16;
+    } else {
+        const int bits = u16(10);
+        if (bits <= 8) colours = (1u << bits) * 3 / 4;  // RGBTRIPLEs, counted as quads below
+    }
+    const quint64 offset = 14 + quint64(header) + masks + quint64(qMin<quint32>(colours, 256)) * 4;
+    QByteArray bmp(14, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian<quint32>(quint32(14 + dib.size()), bmp.data() + 2);
+    qToLittleEndian<quint32>(quint32(qMin<quint64>(offset, 14 + quint64(dib.size()))),
+                             bmp.data() + 10);
+    return bmp + dib;
+}
+
 }  // namespace
+
+const RtfPictureDecoder& PictureDecoder() {
+    return PictureDecoderSlot();
+}
 
 void Reader::TextToDocument(QStringView s) {
     if (top().chr.hidden || s.isEmpty()) return;
@@ -367,33 +404,58 @@ void Reader::ApplyBlock(const ParaProps& pp, const QString& listText) {
 void Reader::FinishPicture() {
     const Blip blip = blip_;
     blip_ = Blip::None;
-    if ((blip != Blip::Png && blip != Blip::Jpeg) || pict_.isEmpty()) return;
-    QBuffer buffer(&pict_);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, blip == Blip::Png ? "png" : "jpeg");
-    const QSize size = reader.size();
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (!size.isValid() || pixels <= 0 || pixels > kMaxImagePixels ||
-        totalPixels_ + pixels > kMaxTotalPixels)
-        return;
+    if (blip == Blip::None || blip == Blip::Other || pict_.isEmpty()) return;
+    const PictKind kind = blip == Blip::Png    ? PictKind::Png
+                          : blip == Blip::Jpeg ? PictKind::Jpeg
+                          : blip == Blip::Dib  ? PictKind::Dib
+                          : blip == Blip::Wmf  ? PictKind::Wmf
+                                               : PictKind::Emf;
+    // the size the document asks for
+    const qreal goalW = picWGoal_ > 0 ? TwipsToPx(picWGoal_) * qMax(picScaleX_, 1) / 100.0 : 0;
+    const qreal goalH = picHGoal_ > 0 ? TwipsToPx(picHGoal_) * qMax(picScaleY_, 1) / 100.0 : 0;
+    const QSize goal = goalW > 0 && goalH > 0 ? QSize(qRound(goalW), qRound(goalH)) : QSize();
     QImage image;
-    if (!reader.read(&image)) return;
-    totalPixels_ += pixels;
-    const QString name =
-        QStringLiteral("rtfimage:") +
+    if (kind == PictKind::Wmf || kind == PictKind::Emf) {
+        if (const RtfPictureDecoder& decode = PictureDecoder()) image = decode(pict_, kind, goal);
+        const qint64 pixels = qint64(image.width()) * image.height();
+        if (pixels > kMaxImagePixels || totalPixels_ + pixels > kMaxTotalPixels) image = QImage();
+        if (image.isNull()) {
+            // an empty frame of the picture's size holds its place and bytes
+            QSize frame = goal.isValid() ? goal : QSize(32, 32);
+            frame = frame.boundedTo(QSize(2000, 2000));
+            image = QImage(frame, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0, 0, 0, 0));
+        }
+    } else {
+        QByteArray bytes = kind == PictKind::Dib ? BmpFromDib(pict_) : pict_;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, kind == PictKind::Png    ? "png"
+                                     : kind == PictKind::Jpeg ? "jpeg"
+                                                              : "bmp");
+        const QSize size = reader.size();
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (!size.isValid() || pixels <= 0 || pixels > kMaxImagePixels ||
+            totalPixels_ + pixels > kMaxTotalPixels)
+            return;
+        if (!reader.read(&image)) return;
+    }
+    totalPixels_ += qint64(image.width()) * image.height();
+    const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(pict_, QCryptographicHash::Md5).toHex());
+    const QString name = QStringLiteral("rtfimage:") + hash;
+    const QString data = QStringLiteral("rtfpict:") + hash;
     doc_->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    doc_->addResource(QTextDocument::UserResource, QUrl(data), pict_);
     QTextImageFormat f;
     f.setName(name);
+    f.setProperty(kPictDataProperty, data);
+    f.setProperty(kPictKindProperty, int(kind));
+    if (picW_ > 0) f.setProperty(kPictWProperty, picW_);
+    if (picH_ > 0) f.setProperty(kPictHProperty, picH_);
     // the size the document asks for, when it is not the image's own at 96 dpi
-    if (picWGoal_ > 0) {
-        const qreal w = TwipsToPx(picWGoal_) * qMax(picScaleX_, 1) / 100.0;
-        if (qAbs(w - image.width()) > 0.01) f.setWidth(w);
-    }
-    if (picHGoal_ > 0) {
-        const qreal h = TwipsToPx(picHGoal_) * qMax(picScaleY_, 1) / 100.0;
-        if (qAbs(h - image.height()) > 0.01) f.setHeight(h);
-    }
+    if (goalW > 0 && qAbs(goalW - image.width()) > 0.01) f.setWidth(goalW);
+    if (goalH > 0 && qAbs(goalH - image.height()) > 0.01) f.setHeight(goalH);
     BeforeContent();
     FlushRun();
     cursor_.insertImage(f);
@@ -459,9 +521,24 @@ bool Reader::PictWord(const Word& w, int param) {
         case K::JpegBlip:
             blip_ = Blip::Jpeg;
             return true;
+        case K::WmfBlip:
+            blip_ = Blip::Wmf;
+            return true;
+        case K::EmfBlip:
+            blip_ = Blip::Emf;
+            return true;
+        case K::DibBlip:
+            blip_ = Blip::Dib;
+            return true;
         case K::OtherBlip:
             blip_ = Blip::Other;
             pict_.clear();
+            return true;
+        case K::PicW:
+            picW_ = Clamp(param, 0, 1 << 20);
+            return true;
+        case K::PicH:
+            picH_ = Clamp(param, 0, 1 << 20);
             return true;
         case K::PicWGoal:
             picWGoal_ = Clamp(param, 0, 1 << 20);
@@ -543,7 +620,7 @@ bool Reader::TextWord(const Word& w, bool hasParam, int param) {
             blip_ = Blip::None;
             pict_.clear();
             nibble_ = -1;
-            picWGoal_ = picHGoal_ = 0;
+            picW_ = picH_ = picWGoal_ = picHGoal_ = 0;
             picScaleX_ = picScaleY_ = 100;
             break;
         case K::Upr:

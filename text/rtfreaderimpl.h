@@ -112,6 +112,10 @@ struct ListDef {
     std::vector<LevelDef> levels;
 };
 
+// The registered decoder of metafiles (empty until one is set).
+RtfPictureDecoder& PictureDecoderSlot();
+const RtfPictureDecoder& PictureDecoder();
+
 inline int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
@@ -255,11 +259,11 @@ class Reader {
     PnProps pnListProps_;
 
     // pictures
-    enum class Blip { None, Png, Jpeg, Other };
+    enum class Blip { None, Png, Jpeg, Dib, Wmf, Emf, Other };
     Blip blip_ = Blip::None;
     QByteArray pict_;
     int nibble_ = -1;
-    int picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
+    int picW_ = 0, picH_ = 0, picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
     qint64 totalPixels_ = 0;
 };
 

@@ -159,6 +159,7 @@ class Writer {
     void Paragraph(const QTextBlock& b);
     void Run(const QTextCharFormat& f, QStringView text);
     void Image(const QTextImageFormat& f);
+    bool OwnPicture(const QTextImageFormat& f);
     int Font(const QString& family, int charset);
     int Color(const QBrush& brush);
     int ListIndex(const QTextList* list);
@@ -385,6 +386,7 @@ void Writer::Run(const QTextCharFormat& f, QStringView text) {
 }
 
 void Writer::Image(const QTextImageFormat& f) {
+    if (f.hasProperty(kPictDataProperty) && OwnPicture(f)) return;
     const QVariant v = doc_.resource(QTextDocument::ImageResource, QUrl(f.name()));
     QImage image = v.userType() == QMetaType::QByteArray ? QImage::fromData(v.toByteArray())
                                                          : qvariant_cast<QImage>(v);
@@ -415,6 +417,49 @@ void Writer::Image(const QTextImageFormat& f) {
         out_.append(hex.constData() + i, qMin<qsizetype>(128, hex.size() - i));
     }
     Raw("}");
+}
+
+// A picture read from RTF goes back with its own bytes; false when the
+// document no longer has them.
+bool Writer::OwnPicture(const QTextImageFormat& f) {
+    const QByteArray bytes =
+        doc_.resource(QTextDocument::UserResource, QUrl(f.stringProperty(kPictDataProperty)))
+            .toByteArray();
+    const QImage image =
+        qvariant_cast<QImage>(doc_.resource(QTextDocument::ImageResource, QUrl(f.name())));
+    if (bytes.isEmpty() || image.isNull()) return false;
+    const qreal w = f.width() > 0 ? f.width() : image.width();
+    const qreal h = f.height() > 0 ? f.height() : image.height();
+    Raw("{");
+    Word("pict");
+    switch (PictKind(f.intProperty(kPictKindProperty))) {
+        case PictKind::Png:
+            Word("pngblip");
+            break;
+        case PictKind::Jpeg:
+            Word("jpegblip");
+            break;
+        case PictKind::Dib:
+            Word("dibitmap", 0);
+            break;
+        case PictKind::Wmf:
+            Word("wmetafile", 8);
+            break;
+        case PictKind::Emf:
+            Word("emfblip");
+            break;
+    }
+    if (f.hasProperty(kPictWProperty)) Word("picw", f.intProperty(kPictWProperty));
+    if (f.hasProperty(kPictHProperty)) Word("pich", f.intProperty(kPictHProperty));
+    Word("picwgoal", PxToTwips(w));
+    Word("pichgoal", PxToTwips(h));
+    const QByteArray hex = bytes.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        out_ += '\n';
+        out_.append(hex.constData() + i, qMin<qsizetype>(128, hex.size() - i));
+    }
+    Raw("}");
+    return true;
 }
 
 QByteArray Writer::Header() {

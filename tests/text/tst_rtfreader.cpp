@@ -453,7 +453,8 @@ class TestRtfReader : public QObject {
             "{\\pict\\jpegblip " +
             jpeg.toHex() + "}d{\\pict\\pngblip 00ff}e}";
         const auto doc = Read(rtf);
-        QCOMPARE(Text(*doc), u"a\uFFFCb\uFFFCc\uFFFCde"_qs);
+        // the metafile without a decoder holds its place as an empty frame
+        QCOMPARE(Text(*doc), u"a\uFFFCb\uFFFCc\uFFFC\uFFFCde"_qs);
         const QTextImageFormat first = FormatOf(*doc, u"\uFFFC"_qs).toImageFormat();
         QVERIFY(first.isValid());
         QCOMPARE(first.width(), 12.0);                          // 90 twips at 200 %
@@ -462,11 +463,89 @@ class TestRtfReader : public QObject {
             doc->resource(QTextDocument::ImageResource, QUrl(first.name())).value<QImage>();
         QCOMPARE(image.size(), QSize(3, 2));
         QTextCursor c(doc.get());
-        c.setPosition(doc->find("c").selectionEnd() + 1);
+        c.setPosition(doc->find("c").selectionEnd() + 2);
         const QTextImageFormat third = c.charFormat().toImageFormat();
         QCOMPARE(
             doc->resource(QTextDocument::ImageResource, QUrl(third.name())).value<QImage>().size(),
             QSize(4, 4));
+    }
+
+    // Each kind of picture drawn at the size the document asks for, its own
+    // bytes kept; metafiles through the registered decoder.
+    void picturesByKind_data() {
+        QTest::addColumn<QByteArray>("pict");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("pixels");  // the image the document holds
+        QTest::addColumn<QSizeF>("shown");  // its display size, 0 for its own
+        const QByteArray png = QByteArray::fromHex(PngHex(3, 2));
+        QImage jpegImage(4, 4, QImage::Format_RGB32);
+        jpegImage.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        jpegImage.save(&buffer, "JPEG");
+        // a 2x1 24-bit DIB: BITMAPINFOHEADER and one padded row
+        QByteArray dib = QByteArray::fromHex(
+            "28000000020000000100000001001800000000000800000000000000000000000000000000000000"
+            "0000ff00ff000000");
+        const QByteArray wmf = QByteArray::fromHex("010009000003");
+        const QByteArray emf = QByteArray::fromHex("0100000084000000");
+        QTest::newRow("png")
+            << QByteArray("\\pngblip\\picw3\\pich2\\picwgoal90\\pichgoal60\\picscalex200 ") << png
+            << int(PictKind::Png) << QSize(3, 2) << QSizeF(12, 4);
+        QTest::newRow("jpeg") << QByteArray("\\jpegblip ") << jpeg << int(PictKind::Jpeg)
+                              << QSize(4, 4) << QSizeF(0, 0);
+        QTest::newRow("device-independent bitmap")
+            << QByteArray("\\dibitmap0\\picw2\\pich1\\picwgoal300\\pichgoal150 ") << dib
+            << int(PictKind::Dib) << QSize(2, 1) << QSizeF(20, 10);
+        QTest::newRow("windows metafile")
+            << QByteArray("\\wmetafile8\\picw2000\\pich1000\\picwgoal1500\\pichgoal750 ") << wmf
+            << int(PictKind::Wmf) << QSize(100, 50) << QSizeF(0, 0);
+        QTest::newRow("enhanced metafile, scaled")
+            << QByteArray("\\emfblip\\picwgoal1500\\pichgoal750\\picscaley50 ") << emf
+            << int(PictKind::Emf) << QSize(100, 25) << QSizeF(0, 0);
+    }
+    void picturesByKind() {
+        QFETCH(QByteArray, pict);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QFETCH(QSize, pixels);
+        QFETCH(QSizeF, shown);
+        QList<std::tuple<QByteArray, int, QSize>> calls;
+        SetRtfPictureDecoder([&](const QByteArray& b, PictKind k, QSize goal) {
+            calls.append({b, int(k), goal});
+            QImage drawn(goal, QImage::Format_RGB32);
+            drawn.fill(Qt::green);
+            return drawn;
+        });
+        const auto doc = Read("{\\rtf1 a{\\pict" + pict + bytes.toHex() + "}b}");
+        SetRtfPictureDecoder({});
+        QCOMPARE(Text(*doc), u"a\uFFFCb"_qs);
+        const QTextImageFormat f = FormatOf(*doc, u"\uFFFC"_qs).toImageFormat();
+        const QImage image =
+            doc->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+        QCOMPARE(image.size(), pixels);
+        QCOMPARE(QSizeF(f.width(), f.height()), shown);
+        const bool metafile = kind == int(PictKind::Wmf) || kind == int(PictKind::Emf);
+        QCOMPARE(calls.size(), metafile ? 1 : 0);
+        if (metafile) {
+            QCOMPARE(std::get<0>(calls[0]), bytes);
+            QCOMPARE(std::get<1>(calls[0]), kind);
+            QCOMPARE(std::get<2>(calls[0]), pixels);
+        }
+        if (kind == int(PictKind::Dib)) {  // blue, green, red in the file
+            QCOMPARE(image.pixelColor(0, 0), QColor(Qt::red));
+            QCOMPARE(image.pixelColor(1, 0), QColor(Qt::green));
+        }
+        // without a decoder a metafile is an empty frame of its size
+        if (metafile) {
+            const auto bare = Read("{\\rtf1 a{\\pict" + pict + bytes.toHex() + "}b}");
+            const QTextImageFormat g = FormatOf(*bare, u"\uFFFC"_qs).toImageFormat();
+            QCOMPARE(
+                bare->resource(QTextDocument::ImageResource, QUrl(g.name())).value<QImage>().size(),
+                pixels);
+        }
     }
 
     void insertsAtTheCursor() {

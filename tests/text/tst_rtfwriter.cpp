@@ -282,6 +282,29 @@ class TestRtfWriter : public QObject {
         QCOMPARE(WriteRtf(*back), WriteRtf(*Read(WriteRtf(*back))));
     }
 
+    // A picture read from RTF is written back with its own bytes and kind.
+    void picturesKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("pict");
+        QTest::newRow("windows metafile") << QByteArray(
+            "{\\pict\\wmetafile8\\picw2000\\pich1000\\picwgoal1500\\pichgoal750 0100090000030a}");
+        QTest::newRow("enhanced metafile")
+            << QByteArray("{\\pict\\emfblip\\picwgoal600\\pichgoal300 01000000}");
+        QTest::newRow("bitmap") << QByteArray(
+            "{\\pict\\dibitmap0\\picw2\\pich1\\picwgoal300\\pichgoal150 "
+            "280000000200000001000000010018000000000008000000000000000000000000000000000000"
+            "000000ff00ff000000}");
+    }
+    void picturesKeepTheirBytes() {
+        QFETCH(QByteArray, pict);
+        const auto doc = Read("{\\rtf1 a" + pict + "b}");
+        const QByteArray rtf = WriteRtf(*doc);
+        QVERIFY2(rtf.contains(pict.mid(1, pict.indexOf(' ') - 1)), rtf.constData());
+        QVERIFY(rtf.contains(pict.mid(pict.indexOf(' ') + 1).chopped(1)));
+        const auto back = Read(rtf);
+        QCOMPARE(Text(*back), u"a\uFFFCb"_qs);
+        QCOMPARE(WriteRtf(*back), rtf);
+    }
+
     void ranges_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
