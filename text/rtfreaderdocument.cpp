@@ -83,7 +83,8 @@ void Reader::TextToDocument(QStringView s) {
     qsizetype bad = 0;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
+        if ((u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC ||
+            (u >= 0xF020 && u <= 0xF0FF))
             ++bad;
     }
     BeforeContent();
@@ -96,7 +97,12 @@ void Reader::TextToDocument(QStringView s) {
     for (QChar c : s) {
         const char16_t u = c.unicode();
         if (u < 0x20 && u != u'\t') continue;
-        if (u == 0x2029)
+        if (u >= 0xF020 && u <= 0xF0FF) {
+            // a symbol font's glyph by its private-use alias, however it came
+            const SymbolFont font = CurrentSymbolFont();
+            const char32_t g = SymbolChar(font == SymbolFont::None ? SymbolFont::Symbol : font, u);
+            clean += g > 0xFFFF ? QString::fromUcs4(&g, 1) : QString(QChar(char16_t(g)));
+        } else if (u == 0x2029)
             clean += QChar(0x2028);
         else if (u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
             clean += QChar(0xFFFD);
@@ -415,16 +421,16 @@ void Reader::FinishPicture() {
     const qreal goalH = picHGoal_ > 0 ? TwipsToPx(picHGoal_) * qMax(picScaleY_, 1) / 100.0 : 0;
     const QSize goal = goalW > 0 && goalH > 0 ? QSize(qRound(goalW), qRound(goalH)) : QSize();
     QImage image;
+    QSizeF frame;  // the display size of an empty frame
     if (kind == PictKind::Wmf || kind == PictKind::Emf) {
         if (const RtfPictureDecoder& decode = PictureDecoder()) image = decode(pict_, kind, goal);
         const qint64 pixels = qint64(image.width()) * image.height();
         if (pixels > kMaxImagePixels || totalPixels_ + pixels > kMaxTotalPixels) image = QImage();
         if (image.isNull()) {
             // an empty frame of the picture's size holds its place and bytes
-            QSize frame = goal.isValid() ? goal : QSize(32, 32);
-            frame = frame.boundedTo(QSize(2000, 2000));
-            image = QImage(frame, QImage::Format_ARGB32_Premultiplied);
+            image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
             image.fill(QColor(0, 0, 0, 0));
+            frame = goal.isValid() ? QSizeF(goal) : QSizeF(32, 32);
         }
     } else {
         QByteArray bytes = kind == PictKind::Dib ? BmpFromDib(pict_) : pict_;
@@ -454,8 +460,13 @@ void Reader::FinishPicture() {
     if (picW_ > 0) f.setProperty(kPictWProperty, picW_);
     if (picH_ > 0) f.setProperty(kPictHProperty, picH_);
     // the size the document asks for, when it is not the image's own at 96 dpi
-    if (goalW > 0 && qAbs(goalW - image.width()) > 0.01) f.setWidth(goalW);
-    if (goalH > 0 && qAbs(goalH - image.height()) > 0.01) f.setHeight(goalH);
+    if (!frame.isEmpty()) {
+        f.setWidth(frame.width());
+        f.setHeight(frame.height());
+    } else {
+        if (goalW > 0 && qAbs(goalW - image.width()) > 0.01) f.setWidth(goalW);
+        if (goalH > 0 && qAbs(goalH - image.height()) > 0.01) f.setHeight(goalH);
+    }
     BeforeContent();
     FlushRun();
     cursor_.insertImage(f);

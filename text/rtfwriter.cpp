@@ -471,6 +471,9 @@ QByteArray Writer::Header() {
         ctl_ = true;
         QString name = fonts_[i].first;
         name.replace(u';', u' ');
+        // no control characters: a reader drops them, and "Symbo\tl" is Symbol
+        for (QChar& c : name)
+            if (c.unicode() < 0x20) c = u' ';
         Text(name, 0);
         h += out_ + ";}";
     }

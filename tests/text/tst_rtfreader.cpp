@@ -219,6 +219,7 @@ class TestRtfReader : public QObject {
         row("wingdings by name", "\\f6\\'fb\\'6f", u"✗□"_qs);
         row("wingdings beyond the basic plane", "\\f3\\'22\\'3a", u"✂💻"_qs);
         row("wingdings private use alias", "\\f3\\u-3844?\\u-3988?", u"✓●"_qs);
+        row("private use alias as UTF-8 text", "\xef\x82\xb3 \xc3\xa9", u"≥ é"_qs);
         row("a byte without a glyph", "\\f1\\'80", u"\uFFFD"_qs);
         row("other picture fonts keep their bytes", "\\f4 P", u"P"_qs);
         row("list marker in a symbol font",
@@ -542,9 +543,7 @@ class TestRtfReader : public QObject {
         if (metafile) {
             const auto bare = Read("{\\rtf1 a{\\pict" + pict + bytes.toHex() + "}b}");
             const QTextImageFormat g = FormatOf(*bare, u"\uFFFC"_qs).toImageFormat();
-            QCOMPARE(
-                bare->resource(QTextDocument::ImageResource, QUrl(g.name())).value<QImage>().size(),
-                pixels);
+            QCOMPARE(QSizeF(g.width(), g.height()), QSizeF(pixels));
         }
     }
 

@@ -276,9 +276,10 @@ class TestRtfWriter : public QObject {
         QTextCursor c(&doc);
         c.insertText(u"a≥b \uF0B3"_qs, Font("Symbol", 2));
         c.insertText(u"x\uF0FC"_qs, Font("Wingdings", 2));
+        c.insertText(u"D"_qs, Font("Symbo\tl", -1));  // not the Symbol font
         const QByteArray rtf = WriteRtf(doc);
         const auto back = Read(rtf);
-        QCOMPARE(Text(*back), u"a≥b ≥x✓"_qs);
+        QCOMPARE(Text(*back), u"a≥b ≥x✓D"_qs);
         QCOMPARE(WriteRtf(*back), WriteRtf(*Read(WriteRtf(*back))));
     }
 
