@@ -74,10 +74,12 @@ bool InsertRtfAtCaret(TRichView* view, const QByteArray& rtf, const QColor& colo
     view->setSelection(s, e - s);
     view->setSelColor(color);
     if (CharsetOverride() >= 0) view->setSelCharset(CharsetOverride());
-    // Two paragraph ends before e keep one (read where they stand, not
-    // through the whole text: composition inserts hundreds of values).
+    // Two paragraph ends before e keep one, the first of them possibly the
+    // host's: an empty paragraph after a paragraph end adds nothing. (Read
+    // where they stand, not through the whole text: composition inserts
+    // hundreds of values.)
     const QTextDocument* doc = view->document();
-    if (e - s >= 2 && doc->characterAt(e - 1) == QChar::ParagraphSeparator &&
+    if (e >= 2 && doc->characterAt(e - 1) == QChar::ParagraphSeparator &&
         doc->characterAt(e - 2) == QChar::ParagraphSeparator) {
         view->setSelection(e - 1, 1);
         view->replaceSelection(QString());

@@ -25,8 +25,25 @@ constexpr int kListStartProperty = QTextFormat::UserProperty + 0x5202;
 // keeps no negative text indent.
 constexpr int kListHangProperty = QTextFormat::UserProperty + 0x5203;
 
+// A picture's own bytes (the name of a QTextDocument::UserResource holding
+// them), its kind (PictKind) and its \picw/\pich, on the QTextImageFormat.
+constexpr int kPictDataProperty = QTextFormat::UserProperty + 0x5204;
+constexpr int kPictKindProperty = QTextFormat::UserProperty + 0x5205;
+constexpr int kPictWProperty = QTextFormat::UserProperty + 0x5206;
+constexpr int kPictHProperty = QTextFormat::UserProperty + 0x5207;
+
 // The characters of a single-byte code page's 256 bytes; empty for code
 // pages with more than one byte to some characters.
 const QString& SingleByteTable(int codePage);
+
+// Fonts whose bytes are glyph numbers, not characters of a code page
+// (rtfreadersymbols.cpp). The reader turns their glyphs into the Unicode
+// characters they show, in the text's own font.
+enum class SymbolFont : quint8 { None, Symbol, Wingdings };
+SymbolFont SymbolFontOf(const QString& name, int charset);
+// The character a symbol font shows for a byte or its private-use alias U+F0xx.
+char32_t SymbolChar(SymbolFont font, uint b);
+// Bytes (as U+0020..U+00FF) and aliases of a text in a symbol font as Unicode.
+QString SymbolText(SymbolFont font, QStringView s);
 
 }  // namespace st::text::rtf

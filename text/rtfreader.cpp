@@ -94,6 +94,10 @@ int CodePageOfCharset(int charset) {
     }
 }
 
+void SetRtfPictureDecoder(RtfPictureDecoder decoder) {
+    rtf::reader::PictureDecoderSlot() = std::move(decoder);
+}
+
 bool LooksLikeRtf(const QByteArray& bytes) {
     qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (i < bytes.size() &&

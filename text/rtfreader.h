@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
+#include <functional>
 
 class QTextCursor;
 class QTextCharFormat;
@@ -40,6 +43,19 @@ QString RtfPlainText(const QByteArray& value);
 // The character set (\fcharset) carried by a character format, -1 if none.
 int CharsetOf(const QTextCharFormat& f);
 void SetCharset(QTextCharFormat& f, int charset);
+
+// Pictures inside RTF. PNG, JPEG and device-independent bitmaps are decoded
+// here; metafiles by the decoder registered below. Every picture keeps its
+// bytes in the document, so the writer writes them back as they came.
+enum class PictKind { Png, Jpeg, Dib, Wmf, Emf };
+// Draws a picture's bytes (a WMF from its METAHEADER on, without a placeable
+// header; an EMF from its first record) as an image for a display of `goal`
+// pixels (96 dpi; empty when the document gives no size). A null image says
+// it cannot: the reader then shows an empty frame of the picture's size.
+// Called on the thread that reads, for every picture of a kind the reader
+// does not decode itself.
+using RtfPictureDecoder = std::function<QImage(const QByteArray&, PictKind, QSize goal)>;
+void SetRtfPictureDecoder(RtfPictureDecoder decoder);
 
 // The first number of a list (1 unless set).
 int ListStartOf(const QTextListFormat& f);

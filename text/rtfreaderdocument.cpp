@@ -8,11 +8,17 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
+#include <QtEndian>
 #include <algorithm>
 
 #include "text/rtfreaderimpl.h"
 
 namespace st::text::rtf::reader {
+
+RtfPictureDecoder& PictureDecoderSlot() {
+    static RtfPictureDecoder decoder;
+    return decoder;
+}
 
 namespace {
 
@@ -37,7 +43,38 @@ QTextListFormat::Style BulletStyle(QStringView text) {
     return QTextListFormat::ListDisc;
 }
 
+// A device-independent bitmap (BITMAPINFO and bits) as a BMP file.
+QByteArray BmpFromDib(const QByteArray& dib) {
+    if (dib.size() < 40) return QByteArray();
+    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(dib.constData() + at); };
+    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(dib.constData() + at); };
+    const quint32 header = u32(0);
+    if (header < 12 || header > quint32(dib.size())) return QByteArray();
+    quint32 colours = 0, masks = 0;
+    if (header >= 40) {
+        const int bits = u16(14);
+        colours = u32(32);
+        if (colours == 0 && bits <= 8) colours = 1u << bits;
+        if (header == 40 && (u32(16) == 3 || u32(16) == 6)) masks = u32(16) == 3 ? 12 : 16;
+    } else {
+        const int bits = u16(10);
+        if (bits <= 8) colours = (1u << bits) * 3 / 4;  // RGBTRIPLEs, counted as quads below
+    }
+    const quint64 offset = 14 + quint64(header) + masks + quint64(qMin<quint32>(colours, 256)) * 4;
+    QByteArray bmp(14, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian<quint32>(quint32(14 + dib.size()), bmp.data() + 2);
+    qToLittleEndian<quint32>(quint32(qMin<quint64>(offset, 14 + quint64(dib.size()))),
+                             bmp.data() + 10);
+    return bmp + dib;
+}
+
 }  // namespace
+
+const RtfPictureDecoder& PictureDecoder() {
+    return PictureDecoderSlot();
+}
 
 void Reader::TextToDocument(QStringView s) {
     if (top().chr.hidden || s.isEmpty()) return;
@@ -46,7 +83,8 @@ void Reader::TextToDocument(QStringView s) {
     qsizetype bad = 0;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
+        if ((u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC ||
+            (u >= 0xF020 && u <= 0xF0FF))
             ++bad;
     }
     BeforeContent();
@@ -59,7 +97,12 @@ void Reader::TextToDocument(QStringView s) {
     for (QChar c : s) {
         const char16_t u = c.unicode();
         if (u < 0x20 && u != u'\t') continue;
-        if (u == 0x2029)
+        if (u >= 0xF020 && u <= 0xF0FF) {
+            // a symbol font's glyph by its private-use alias, however it came
+            const SymbolFont font = CurrentSymbolFont();
+            const char32_t g = SymbolChar(font == SymbolFont::None ? SymbolFont::Symbol : font, u);
+            clean += g > 0xFFFF ? QString::fromUcs4(&g, 1) : QString(QChar(char16_t(g)));
+        } else if (u == 0x2029)
             clean += QChar(0x2028);
         else if (u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
             clean += QChar(0xFFFD);
@@ -137,7 +180,8 @@ void Reader::FlushRun() {
 QTextCharFormat Reader::BuildCharFormat(const CharProps& p) const {
     QTextCharFormat f;
     const auto font = fonts_.constFind(p.font >= 0 ? p.font : deff_);
-    if (font != fonts_.constEnd()) {
+    // a symbol font's glyphs are Unicode characters now, in the text's own font
+    if (font != fonts_.constEnd() && font->symbol == SymbolFont::None) {
         if (!font->name.isEmpty()) f.setFontFamilies(font->families);
         if (font->charset >= 0) SetCharset(f, font->charset);
     }
@@ -366,32 +410,62 @@ void Reader::ApplyBlock(const ParaProps& pp, const QString& listText) {
 void Reader::FinishPicture() {
     const Blip blip = blip_;
     blip_ = Blip::None;
-    if ((blip != Blip::Png && blip != Blip::Jpeg) || pict_.isEmpty()) return;
-    QBuffer buffer(&pict_);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, blip == Blip::Png ? "png" : "jpeg");
-    const QSize size = reader.size();
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (!size.isValid() || pixels <= 0 || pixels > kMaxImagePixels ||
-        totalPixels_ + pixels > kMaxTotalPixels)
-        return;
+    if (blip == Blip::None || blip == Blip::Other || pict_.isEmpty()) return;
+    const PictKind kind = blip == Blip::Png    ? PictKind::Png
+                          : blip == Blip::Jpeg ? PictKind::Jpeg
+                          : blip == Blip::Dib  ? PictKind::Dib
+                          : blip == Blip::Wmf  ? PictKind::Wmf
+                                               : PictKind::Emf;
+    // the size the document asks for
+    const qreal goalW = picWGoal_ > 0 ? TwipsToPx(picWGoal_) * qMax(picScaleX_, 1) / 100.0 : 0;
+    const qreal goalH = picHGoal_ > 0 ? TwipsToPx(picHGoal_) * qMax(picScaleY_, 1) / 100.0 : 0;
+    const QSize goal = goalW > 0 && goalH > 0 ? QSize(qRound(goalW), qRound(goalH)) : QSize();
     QImage image;
-    if (!reader.read(&image)) return;
-    totalPixels_ += pixels;
-    const QString name =
-        QStringLiteral("rtfimage:") +
+    QSizeF frame;  // the display size of an empty frame
+    if (kind == PictKind::Wmf || kind == PictKind::Emf) {
+        if (const RtfPictureDecoder& decode = PictureDecoder()) image = decode(pict_, kind, goal);
+        const qint64 pixels = qint64(image.width()) * image.height();
+        if (pixels > kMaxImagePixels || totalPixels_ + pixels > kMaxTotalPixels) image = QImage();
+        if (image.isNull()) {
+            // an empty frame of the picture's size holds its place and bytes
+            image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0, 0, 0, 0));
+            frame = goal.isValid() ? QSizeF(goal) : QSizeF(32, 32);
+        }
+    } else {
+        QByteArray bytes = kind == PictKind::Dib ? BmpFromDib(pict_) : pict_;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, kind == PictKind::Png    ? "png"
+                                     : kind == PictKind::Jpeg ? "jpeg"
+                                                              : "bmp");
+        const QSize size = reader.size();
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (!size.isValid() || pixels <= 0 || pixels > kMaxImagePixels ||
+            totalPixels_ + pixels > kMaxTotalPixels)
+            return;
+        if (!reader.read(&image)) return;
+    }
+    totalPixels_ += qint64(image.width()) * image.height();
+    const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(pict_, QCryptographicHash::Md5).toHex());
+    const QString name = QStringLiteral("rtfimage:") + hash;
+    const QString data = QStringLiteral("rtfpict:") + hash;
     doc_->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    doc_->addResource(QTextDocument::UserResource, QUrl(data), pict_);
     QTextImageFormat f;
     f.setName(name);
+    f.setProperty(kPictDataProperty, data);
+    f.setProperty(kPictKindProperty, int(kind));
+    if (picW_ > 0) f.setProperty(kPictWProperty, picW_);
+    if (picH_ > 0) f.setProperty(kPictHProperty, picH_);
     // the size the document asks for, when it is not the image's own at 96 dpi
-    if (picWGoal_ > 0) {
-        const qreal w = TwipsToPx(picWGoal_) * qMax(picScaleX_, 1) / 100.0;
-        if (qAbs(w - image.width()) > 0.01) f.setWidth(w);
-    }
-    if (picHGoal_ > 0) {
-        const qreal h = TwipsToPx(picHGoal_) * qMax(picScaleY_, 1) / 100.0;
-        if (qAbs(h - image.height()) > 0.01) f.setHeight(h);
+    if (!frame.isEmpty()) {
+        f.setWidth(frame.width());
+        f.setHeight(frame.height());
+    } else {
+        if (goalW > 0 && qAbs(goalW - image.width()) > 0.01) f.setWidth(goalW);
+        if (goalH > 0 && qAbs(goalH - image.height()) > 0.01) f.setHeight(goalH);
     }
     BeforeContent();
     FlushRun();
@@ -434,6 +508,10 @@ bool Reader::PnWord(State& s, const Word& w, int param) {
         case K::PnStart:
             curPn_.start = Clamp(param, -32767, 32767);
             return true;
+        case K::PnF:
+            s.chr.font = param;  // the marker's font, for its text groups
+            cpDirty_ = true;
+            return true;
         case K::PnTxtA:
         case K::PnTxtB:
             s.dest = w.k == K::PnTxtA ? Dest::PnAfter : Dest::PnBefore;
@@ -454,9 +532,24 @@ bool Reader::PictWord(const Word& w, int param) {
         case K::JpegBlip:
             blip_ = Blip::Jpeg;
             return true;
+        case K::WmfBlip:
+            blip_ = Blip::Wmf;
+            return true;
+        case K::EmfBlip:
+            blip_ = Blip::Emf;
+            return true;
+        case K::DibBlip:
+            blip_ = Blip::Dib;
+            return true;
         case K::OtherBlip:
             blip_ = Blip::Other;
             pict_.clear();
+            return true;
+        case K::PicW:
+            picW_ = Clamp(param, 0, 1 << 20);
+            return true;
+        case K::PicH:
+            picH_ = Clamp(param, 0, 1 << 20);
             return true;
         case K::PicWGoal:
             picWGoal_ = Clamp(param, 0, 1 << 20);
@@ -538,7 +631,7 @@ bool Reader::TextWord(const Word& w, bool hasParam, int param) {
             blip_ = Blip::None;
             pict_.clear();
             nibble_ = -1;
-            picWGoal_ = picHGoal_ = 0;
+            picW_ = picH_ = picWGoal_ = picHGoal_ = 0;
             picScaleX_ = picScaleY_ = 100;
             break;
         case K::Upr:

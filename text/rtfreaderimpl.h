@@ -86,15 +86,22 @@ struct State {
     quint8 uc = 1;
 };
 
+// Code pages of our own for bytes that are no code page's characters.
+constexpr int kSymbolCp = 42;     // Symbol font glyph numbers
+constexpr int kWingdingsCp = 43;  // Wingdings glyph numbers
+constexpr int kRawCp = 44;        // bytes kept as U+F0xx until their font is known
+
 struct FontDef {
     QString name;
     QStringList families;
     int charset = -1;
     int cpg = 0;
+    SymbolFont symbol = SymbolFont::None;
 };
 
 struct LevelDef {
     int nfc = 0;
+    int font = -1;
     int start = 1;
     int li = 0, fi = 0;
     bool liSet = false, fiSet = false;
@@ -104,6 +111,10 @@ struct LevelDef {
 struct ListDef {
     std::vector<LevelDef> levels;
 };
+
+// The registered decoder of metafiles (empty until one is set).
+RtfPictureDecoder& PictureDecoderSlot();
+const RtfPictureDecoder& PictureDecoder();
 
 inline int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
@@ -139,6 +150,8 @@ class Reader {
     void AddByte(uchar b);
     void FlushBytes();
     int CodePage();
+    static bool IsGlyphCp(int cp);
+    SymbolFont CurrentSymbolFont();
     void AddChar(char16_t c) { Text(QStringView(&c, 1)); }
     void Text(QStringView s);
     void Unicode(int n);
@@ -150,6 +163,7 @@ class Reader {
     void CommitFont();
     void CommitColor();
     QColor Color(int index) const;
+    QString LevelTextInFont(const QString& raw, int font) const;
 
     // document builder (rtfreaderdocument.cpp)
     bool TextWord(const Word& w, bool hasParam, int param);
@@ -204,6 +218,9 @@ class Reader {
 
     // paragraphs
     bool startedAtBlockStart_ = false;
+    bool hostHasTextAfter_ = false;  // the read began before text of the host paragraph
+    QTextBlockFormat hostFormat_;
+    QPointer<QTextList> hostList_;
     bool blockOwned_ = false;    // the block was opened by this read
     bool pendingBreak_ = false;  // a paragraph end waiting for more content
     bool blockHasContent_ = false;
@@ -242,11 +259,11 @@ class Reader {
     PnProps pnListProps_;
 
     // pictures
-    enum class Blip { None, Png, Jpeg, Other };
+    enum class Blip { None, Png, Jpeg, Dib, Wmf, Emf, Other };
     Blip blip_ = Blip::None;
     QByteArray pict_;
     int nibble_ = -1;
-    int picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
+    int picW_ = 0, picH_ = 0, picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
     qint64 totalPixels_ = 0;
 };
 

@@ -9,12 +9,45 @@ QColor Reader::Color(int index) const {
     return colors_[size_t(index)];
 }
 
+// A list level's text read with its bytes kept as U+F0xx, in the level's
+// font that came after it.
+QString Reader::LevelTextInFont(const QString& raw, int font) const {
+    const auto f = fonts_.constFind(font);
+    const SymbolFont symbol = f == fonts_.constEnd() ? SymbolFont::None : f->symbol;
+    int cp = ansiCp_;
+    if (f != fonts_.constEnd() && f->cpg > 0)
+        cp = f->cpg;
+    else if (f != fonts_.constEnd() && f->charset == 2)
+        cp = 28591;
+    else if (f != fonts_.constEnd() && f->charset >= 0 && f->charset != 1)
+        cp = CodePageOfCharset(f->charset);
+    const QString& table = SingleByteTable(cp);
+    QString text;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char16_t u = raw[i].unicode();
+        // the first character is the length, the level numbers are 0..8
+        const bool glyph = i > 0 && ((u >= 0xF020 && u <= 0xF0FF) || (u >= 0x20 && u < 0x80));
+        if (glyph && symbol != SymbolFont::None) {
+            const char32_t c = SymbolChar(symbol, u);
+            text += c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(char16_t(c)));
+        } else if (u >= 0xF080 && u <= 0xF0FF && table.size() == 256) {
+            text += table[u - 0xF000];
+        } else if (u >= 0xF020 && u <= 0xF07F) {
+            text += QChar(u - 0xF000);
+        } else {
+            text += QChar(u);
+        }
+    }
+    return text;
+}
+
 void Reader::CommitFont() {
     if (!curFontActive_) return;
     curFontActive_ = false;
     if (fonts_.size() >= kMaxTableSize && !fonts_.contains(curFontIndex_)) return;
     curFont_.name = curFont_.name.trimmed();
     curFont_.families = QStringList{curFont_.name};
+    curFont_.symbol = SymbolFontOf(curFont_.name, curFont_.charset);
     fonts_.insert(curFontIndex_, curFont_);
     cpDirty_ = true;
     runFormatValid_ = false;
@@ -103,6 +136,9 @@ bool Reader::TableWord(State& s, const Word& w, int param) {
                 case K::Fi:
                     curLevel_.fi = Clamp(param, -31680, 31680);
                     curLevel_.fiSet = true;
+                    return true;
+                case K::F:
+                    curLevel_.font = param;
                     return true;
                 case K::LevelText:
                     s.dest = Dest::LevelText;

@@ -71,7 +71,19 @@ QByteArray DecoderName(int cp) {
 
 QString DecodeBytes(const QByteArray& bytes, int cp) {
     if (cp == 1251) return decodeCp1251(bytes);
-    if (cp == 42 || cp == 28591) return QString::fromLatin1(bytes);
+    if (cp == 28591) return QString::fromLatin1(bytes);
+    using reader::kSymbolCp, reader::kWingdingsCp, reader::kRawCp;
+    if (cp == kSymbolCp || cp == kWingdingsCp)
+        return SymbolText(cp == kSymbolCp ? SymbolFont::Symbol : SymbolFont::Wingdings,
+                          QString::fromLatin1(bytes));
+    if (cp == kRawCp) {
+        QString raw(bytes.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const uchar b = uchar(bytes[i]);
+            raw[i] = QChar(b < 0x20 ? char16_t(b) : char16_t(0xF000 + b));
+        }
+        return raw;
+    }
     if (cp == 65001) return QString::fromUtf8(bytes);
     // ICU converters are slow to open: one set per thread, stateless so
     // they can be shared by every read.
@@ -119,6 +131,9 @@ namespace reader {
 
 void Reader::Run() {
     startedAtBlockStart_ = cursor_.atBlockStart();
+    hostHasTextAfter_ = !cursor_.atBlockEnd();
+    hostFormat_ = cursor_.blockFormat();
+    hostList_ = cursor_.block().textList();
     stack_.reserve(32);
     stack_.emplace_back();  // the document's group; p_ is past its brace
     while (p_ < end_ && !finished_) {
@@ -151,9 +166,16 @@ void Reader::Run() {
     FlushRun();
     // A value inserted among others keeps the paragraph end it closes with.
     if (keepFinalBreak_ && pendingBreak_) BeforeContent();
-    // The last paragraph takes its format only when the read opened it or
-    // began at its start: one paragraph inserted inside another keeps the host's.
-    if (blockOwned_ || startedAtBlockStart_) {
+    // The paragraph that holds the host's text after the insertion point is
+    // still the host's and keeps its format; otherwise the last paragraph
+    // takes its format when the read opened it or began at its start.
+    if (hostHasTextAfter_) {
+        if (blockOwned_) {
+            cursor_.setBlockFormat(hostFormat_);
+            if (hostList_ && cursor_.block().textList() != hostList_)
+                hostList_->add(cursor_.block());
+        }
+    } else if (blockOwned_ || startedAtBlockStart_) {
         if (pendingBreak_)
             ApplyBlock(pendingPara_, pendingListText_);
         else if (blockHasContent_)
@@ -207,8 +229,10 @@ void Reader::FinishDestination(State& inner, State& outer) {
             if (outer.dest == Dest::ListLevel) curLevel_.text = destText_;
             break;
         case Dest::ListLevel:
-            if (outer.dest == Dest::List && curList_.levels.size() < 9)
+            if (outer.dest == Dest::List && curList_.levels.size() < 9) {
+                curLevel_.text = LevelTextInFont(curLevel_.text, curLevel_.font);
                 curList_.levels.push_back(curLevel_);
+            }
             break;
         case Dest::List:
             if (outer.dest == Dest::ListTable && lists_.size() < kMaxTableSize)
@@ -416,6 +440,10 @@ void Reader::Span(const uchar* s, const uchar* e) {
         case Dest::Text:
             if (pendingHigh_) break;
             if (top().chr.hidden) return;
+            if (IsGlyphCp(CodePage())) {
+                for (; s < e; ++s) AddByte(*s);
+                return;
+            }
             BeforeContent();
             PrepareRun();
             run_.append(QLatin1StringView(reinterpret_cast<const char*>(s), e - s));
@@ -428,7 +456,14 @@ void Reader::Span(const uchar* s, const uchar* e) {
             for (; s < e; ++s)
                 if (*s == ';') CommitColor();
             return;
+        case Dest::FontTable:
+            break;
         default:
+            if (IsGlyphCp(CodePage())) {
+                // letters of a symbol font are glyph numbers like any byte
+                for (; s < e; ++s) AddByte(*s);
+                return;
+            }
             break;
     }
     Text(QString::fromLatin1(reinterpret_cast<const char*>(s), e - s));
@@ -467,8 +502,20 @@ void Reader::SkipBin(int n) {
     p_ += len;
 }
 
+bool Reader::IsGlyphCp(int cp) {
+    return cp == kSymbolCp || cp == kWingdingsCp;
+}
+
+SymbolFont Reader::CurrentSymbolFont() {
+    const int cp = CodePage();
+    return cp == kSymbolCp      ? SymbolFont::Symbol
+           : cp == kWingdingsCp ? SymbolFont::Wingdings
+                                : SymbolFont::None;
+}
+
 int Reader::CodePage() {
     const FontDef* f = nullptr;
+    if (dest() == Dest::LevelText) return kRawCp;  // its font comes after it
     if (dest() == Dest::FontTable) {
         if (!curFontActive_) return ansiCp_;
         f = &curFont_;
@@ -479,8 +526,12 @@ int Reader::CodePage() {
         if (it != fonts_.constEnd()) f = &*it;
     }
     int cp = ansiCp_;
-    if (f && f->cpg > 0)
+    if (f && f->symbol != SymbolFont::None)
+        cp = f->symbol == SymbolFont::Symbol ? kSymbolCp : kWingdingsCp;
+    else if (f && f->cpg > 0)
         cp = f->cpg;
+    else if (f && f->charset == 2)
+        cp = 28591;  // a picture font of its own: its bytes as they are
     else if (f && f->charset >= 0 && f->charset != 1)
         cp = CodePageOfCharset(f->charset);
     if (dest() != Dest::FontTable) {
@@ -553,6 +604,12 @@ void Reader::Unicode(int n) {
     ucSkip_ = top().uc;
     if (n < 0) n += 65536;
     if (n < 0 || n > 0x10FFFF) n = 0xFFFD;
+    // a symbol font's glyph by its private-use alias; outside one, most
+    // likely the Symbol font's
+    if (n >= 0xF020 && n <= 0xF0FF && dest() != Dest::LevelText) {
+        const SymbolFont font = CurrentSymbolFont();
+        n = int(SymbolChar(font == SymbolFont::None ? SymbolFont::Symbol : font, uint(n)));
+    }
     if (n > 0xFFFF) {
         const char16_t pair[2] = {QChar::highSurrogate(char32_t(n)),
                                   QChar::lowSurrogate(char32_t(n))};
@@ -635,6 +692,15 @@ void Reader::ControlWord(std::string_view name, bool hasParam, int param) {
             break;
         case Dest::Pn:
             if (PnWord(s, w, param)) return;
+            break;
+        case Dest::ListText:
+        case Dest::PnBefore:
+        case Dest::PnAfter:
+            if (w.k == K::F) {  // a marker in a symbol font
+                s.chr.font = param;
+                cpDirty_ = true;
+                return;
+            }
             break;
         case Dest::Pict:
             if (PictWord(w, param)) return;

@@ -159,6 +159,7 @@ class Writer {
     void Paragraph(const QTextBlock& b);
     void Run(const QTextCharFormat& f, QStringView text);
     void Image(const QTextImageFormat& f);
+    bool OwnPicture(const QTextImageFormat& f);
     int Font(const QString& family, int charset);
     int Color(const QBrush& brush);
     int ListIndex(const QTextList* list);
@@ -312,7 +313,21 @@ void Writer::Paragraph(const QTextBlock& b) {
 
 void Writer::Run(const QTextCharFormat& f, QStringView text) {
     RunProps p;
-    p.font = Font(f.property(QTextFormat::FontFamilies).toStringList().value(0), CharsetOf(f));
+    const QString family = f.property(QTextFormat::FontFamilies).toStringList().value(0);
+    // Text in a symbol font is read as that font's glyphs: its characters
+    // go in the document's font, as the reader gives them.
+    const SymbolFont symbol = SymbolFontOf(family, CharsetOf(f));
+    p.font = symbol == SymbolFont::None ? Font(family, CharsetOf(f)) : Font(QString(), -1);
+    QString glyphs;
+    if (symbol != SymbolFont::None) {
+        for (QChar ch : text) {
+            const char32_t c = ch.unicode() >= 0xF020 && ch.unicode() <= 0xF0FF
+                                   ? SymbolChar(symbol, ch.unicode())
+                                   : ch.unicode();
+            glyphs += c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(char16_t(c)));
+        }
+        text = glyphs;
+    }
     if (f.hasProperty(QTextFormat::FontPointSize))
         p.halfPoints = qBound(1, int(f.fontPointSize() * 2 + 0.5), 3276);
     p.bold = f.fontWeight() >= QFont::DemiBold;
@@ -371,6 +386,7 @@ void Writer::Run(const QTextCharFormat& f, QStringView text) {
 }
 
 void Writer::Image(const QTextImageFormat& f) {
+    if (f.hasProperty(kPictDataProperty) && OwnPicture(f)) return;
     const QVariant v = doc_.resource(QTextDocument::ImageResource, QUrl(f.name()));
     QImage image = v.userType() == QMetaType::QByteArray ? QImage::fromData(v.toByteArray())
                                                          : qvariant_cast<QImage>(v);
@@ -403,6 +419,49 @@ void Writer::Image(const QTextImageFormat& f) {
     Raw("}");
 }
 
+// A picture read from RTF goes back with its own bytes; false when the
+// document no longer has them.
+bool Writer::OwnPicture(const QTextImageFormat& f) {
+    const QByteArray bytes =
+        doc_.resource(QTextDocument::UserResource, QUrl(f.stringProperty(kPictDataProperty)))
+            .toByteArray();
+    const QImage image =
+        qvariant_cast<QImage>(doc_.resource(QTextDocument::ImageResource, QUrl(f.name())));
+    if (bytes.isEmpty() || image.isNull()) return false;
+    const qreal w = f.width() > 0 ? f.width() : image.width();
+    const qreal h = f.height() > 0 ? f.height() : image.height();
+    Raw("{");
+    Word("pict");
+    switch (PictKind(f.intProperty(kPictKindProperty))) {
+        case PictKind::Png:
+            Word("pngblip");
+            break;
+        case PictKind::Jpeg:
+            Word("jpegblip");
+            break;
+        case PictKind::Dib:
+            Word("dibitmap", 0);
+            break;
+        case PictKind::Wmf:
+            Word("wmetafile", 8);
+            break;
+        case PictKind::Emf:
+            Word("emfblip");
+            break;
+    }
+    if (f.hasProperty(kPictWProperty)) Word("picw", f.intProperty(kPictWProperty));
+    if (f.hasProperty(kPictHProperty)) Word("pich", f.intProperty(kPictHProperty));
+    Word("picwgoal", PxToTwips(w));
+    Word("pichgoal", PxToTwips(h));
+    const QByteArray hex = bytes.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        out_ += '\n';
+        out_.append(hex.constData() + i, qMin<qsizetype>(128, hex.size() - i));
+    }
+    Raw("}");
+    return true;
+}
+
 QByteArray Writer::Header() {
     QByteArray h = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl";
     for (size_t i = 0; i < fonts_.size(); ++i) {
@@ -412,6 +471,9 @@ QByteArray Writer::Header() {
         ctl_ = true;
         QString name = fonts_[i].first;
         name.replace(u';', u' ');
+        // no control characters: a reader drops them, and "Symbo\tl" is Symbol
+        for (QChar& c : name)
+            if (c.unicode() < 0x20) c = u' ';
         Text(name, 0);
         h += out_ + ";}";
     }

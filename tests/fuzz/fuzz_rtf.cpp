@@ -3,7 +3,7 @@
 //
 //   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DST_FUZZ=ON
 //   cmake --build build-fuzz -j2 --target fuzz_rtf
-//   mkdir -p /tmp/rtf-fuzz && cp -r ../shared/rtf-corpus tests/text/rtf /tmp/rtf-fuzz/
+//   mkdir -p /tmp/rtf-fuzz && cp -r ../shared/rtf-corpus tests/text/rtf tests/fuzz/seeds /tmp/rtf-fuzz/
 //   build-fuzz/bin/fuzz_rtf -max_total_time=1800 -rss_limit_mb=2048 -timeout=10
 //       -max_len=65536 -dict=tests/fuzz/rtf.dict /tmp/rtf-fuzz/corpus /tmp/rtf-fuzz
 #include <QGuiApplication>

@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "text/arshower.h"
 #include "text/richview.h"
+#include "text/rtfwrite.h"
 #include "tools/builder.h"
 #include "tree/treev.h"
 
@@ -137,6 +138,27 @@ class TestArShower : public QObject {
         QCOMPARE(tokens(r->shower), QString("ET EX WORD LINK CAT <E> CCT EA"));
         QCOMPARE(colourAt(r->shower, "CAT"), colours::context);
         QCOMPARE(colourAt(r->shower, "ET"), colours::own);
+    }
+
+    // Sub-entries go in front of their parent's after-text: each keeps its
+    // own paragraph format.
+    void afterTextKeepsItsFormatWhenChildrenGoBeforeIt() {
+        db->exec(
+            "UPDATE List_Entries SET Rich_After = '{\\rtf1\\pard\\qr\\li300 EA\\par}' "
+            "WHERE Entry_id = 4");
+        auto r = rig("Zero");
+        compose(*r, 4);
+        QCOMPARE(tokens(r->shower), QString("ET EX WORD LINK CAT <E> CCT EA"));
+        const QTextDocument* doc = r->shower.redText->document();
+        const QTextBlock after = doc->findBlock(r->shower.redText->plainText().indexOf("EA"));
+        QCOMPARE(after.text(), QString("EA"));
+        QVERIFY(after.blockFormat().alignment() & Qt::AlignRight);
+        QCOMPARE(after.blockFormat().leftMargin(), 20.0);
+        const QTextBlock child = doc->findBlock(r->shower.redText->plainText().indexOf("CCT"));
+        QCOMPARE(child.text(), QString("CCT"));
+        QVERIFY(!(child.blockFormat().alignment() & Qt::AlignRight));
+        db->exec("UPDATE List_Entries SET Rich_After = '" +
+                 QString::fromLatin1(st::text::PlainToRtf("EA")) + "' WHERE Entry_id = 4");
     }
 
     void standaloneEntry() {

@@ -178,6 +178,35 @@ class TestRichView : public QObject {
         QCOMPARE(v.selStart(), int(text.size()));
     }
 
+    // The paragraph ends before the insertion count too: an empty paragraph
+    // after a paragraph end adds nothing and is not placed.
+    void insertAfterText_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inserted");
+        QTest::newRow("empty paragraph after a paragraph end")
+            << "a\r" << QByteArray("{\\rtf1 \\par}") << "a\n"
+            << false;
+        QTest::newRow("empty paragraph after text") << "a" << QByteArray("{\\rtf1 \\par}") << "a\n"
+                                                    << true;
+        QTest::newRow("text after a paragraph end")
+            << "a\r" << QByteArray("{\\rtf1 b\\par}") << "a\nb\n"
+            << true;
+    }
+    void insertAfterText() {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, text);
+        QFETCH(bool, inserted);
+        TRichView v;
+        v.replaceSelection(host);
+        const int s = v.selStart();
+        QCOMPARE(InsertRtfAtCaret(&v, value, Qt::black), inserted);
+        QCOMPARE(v.plainText(), text);
+        QCOMPARE(v.selStart(), inserted ? int(text.size()) : s);
+    }
+
     void fieldHelpers() {
         auto db = st::db::Database::create(dir.filePath("f.db"));
         st::db::Query q(db.get(), "select NULL as blank, '{\\rtf1 word}' as rich");

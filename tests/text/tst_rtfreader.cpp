@@ -104,7 +104,7 @@ class TestRtfReader : public QObject {
         QTest::newRow("uc is scoped by groups")
             << QByteArray("{\\rtf1\\uc1{\\uc2\\u1071??}\\u1071?!}") << u"ЯЯ!"_qs;
         QTest::newRow("negative N and surrogate pairs")
-            << QByteArray("{\\rtf1\\u-3913?\\u-10179?\\u-8704?}") << u"\uF0B7\U0001F600"_qs;
+            << QByteArray("{\\rtf1\\u-3913?\\u-10179?\\u-8704?}") << u"\u2022\U0001F600"_qs;
         QTest::newRow("lone surrogates become replacement characters")
             << QByteArray("{\\rtf1\\u-10179?x\\u-8704?}") << u"\uFFFDx\uFFFD"_qs;
         QTest::newRow("shift-jis pairs and a literal trail byte")
@@ -196,6 +196,65 @@ class TestRtfReader : public QObject {
         QCOMPARE(doc.toPlainText(), u"Привіт а"_qs);
     }
 
+    // Symbol and Wingdings bytes are glyph numbers: they come in as the
+    // Unicode characters they show, in the text's own font.
+    void symbolFonts_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        const QByteArray fonts =
+            "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}"
+            "{\\f1\\ftech\\fcharset2 Symbol;}{\\f2\\fnil Symbol;}{\\f3\\fnil\\fcharset2 Wingdings;}"
+            "{\\f4\\fcharset2 Wingdings 2;}{\\f5\\fcharset2 SymbolMT;}{\\f6\\fnil Wingdings;}}";
+        auto row = [&](const char* name, const char* body, const QString& text) {
+            QTest::newRow(name) << fonts + body + "}" << text;
+        };
+        row("by character set", "\\f0 x \\f1\\'b3\\f0  10 \\f1\\'6d\\f0 m \\f1\\'b1\\f0 1",
+            u"x ≥ 10 μm ±1"_qs);
+        row("by name", "\\f2 a\\'b4b\\'b9\\'a5", u"α×β≠∞"_qs);
+        row("character set 2, another name", "\\f5\\'d6\\'b8", u"√÷"_qs);
+        row("letters are glyphs", "\\f1 abgdDW", u"αβγδΔΩ"_qs);
+        row("private use alias in the symbol font", "\\f1\\u-3917?\\u-3913?", u"≥•"_qs);
+        row("private use alias elsewhere", "\\f0\\u-3917?\\u-3920?", u"≥°"_qs);
+        row("wingdings bytes", "\\f3\\'fc\\'a7l\\'d8\\'fe", u"✓▪●➢☑"_qs);
+        row("wingdings by name", "\\f6\\'fb\\'6f", u"✗□"_qs);
+        row("wingdings beyond the basic plane", "\\f3\\'22\\'3a", u"✂💻"_qs);
+        row("wingdings private use alias", "\\f3\\u-3844?\\u-3988?", u"✓●"_qs);
+        row("private use alias as UTF-8 text", "\xef\x82\xb3 \xc3\xa9", u"≥ é"_qs);
+        row("a byte without a glyph", "\\f1\\'80", u"\uFFFD"_qs);
+        row("other picture fonts keep their bytes", "\\f4 P", u"P"_qs);
+        row("list marker in a symbol font",
+            "{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}{\\pntext\\f1\\'b7\\tab}\\f0 item",
+            u"item"_qs);
+    }
+    void symbolFonts() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        const auto doc = Read(body);
+        QCOMPARE(Text(*doc), text);
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QStringList families =
+                    it.fragment().charFormat().property(QTextFormat::FontFamilies).toStringList();
+                for (const char* glyphFont : {"Symbol", "SymbolMT", "Wingdings"})
+                    QVERIFY2(!families.contains(QLatin1StringView(glyphFont)),
+                             qPrintable(families.join(u',')));
+            }
+    }
+
+    // A list level's bullet in a symbol font, given after its text.
+    void symbolBulletOfAListLevel() {
+        const auto doc = Read(
+            "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}}"
+            "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}"
+            "{\\levelnumbers;}\\f1\\fi-360\\li720}{\\listlevel\\levelnfc23{\\leveltext\\'01\\'a7;}"
+            "{\\levelnumbers;}\\f2\\fi-360\\li1440}\\listid1}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+            "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par}");
+        QCOMPARE(doc->findBlockByNumber(0).textList()->format().style(), QTextListFormat::ListDisc);
+        QCOMPARE(doc->findBlockByNumber(1).textList()->format().style(),
+                 QTextListFormat::ListSquare);
+    }
+
     void charFormats_data() {
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("probe");
@@ -231,7 +290,8 @@ class TestRtfReader : public QObject {
         QTest::newRow("cb") << base << "E1" << u"10pt f=Arial cs=204 bg=#ff0000"_qs;
         QTest::newRow("chcbpat") << base << "F2" << u"10pt f=Arial cs=204 bg=#008000"_qs;
         QTest::newRow("plain keeps the default font") << base << "L3" << u"f=Arial cs=204"_qs;
-        QTest::newRow("symbol charset") << base << "Y4" << u"10pt f=Symbol cs=2"_qs;
+        QTest::newRow("symbol font: its glyphs in the text's font")
+            << base << u"Ψ4"_qs << u"10pt"_qs;
         QTest::newRow("colour 0 is automatic")
             << QByteArray("{\\rtf1{\\colortbl;\\red9\\green9\\blue9;}\\cf1 a\\cf0 b\\cf7 c}") << "b"
             << QString();
@@ -394,7 +454,8 @@ class TestRtfReader : public QObject {
             "{\\pict\\jpegblip " +
             jpeg.toHex() + "}d{\\pict\\pngblip 00ff}e}";
         const auto doc = Read(rtf);
-        QCOMPARE(Text(*doc), u"a\uFFFCb\uFFFCc\uFFFCde"_qs);
+        // the metafile without a decoder holds its place as an empty frame
+        QCOMPARE(Text(*doc), u"a\uFFFCb\uFFFCc\uFFFC\uFFFCde"_qs);
         const QTextImageFormat first = FormatOf(*doc, u"\uFFFC"_qs).toImageFormat();
         QVERIFY(first.isValid());
         QCOMPARE(first.width(), 12.0);                          // 90 twips at 200 %
@@ -403,11 +464,87 @@ class TestRtfReader : public QObject {
             doc->resource(QTextDocument::ImageResource, QUrl(first.name())).value<QImage>();
         QCOMPARE(image.size(), QSize(3, 2));
         QTextCursor c(doc.get());
-        c.setPosition(doc->find("c").selectionEnd() + 1);
+        c.setPosition(doc->find("c").selectionEnd() + 2);
         const QTextImageFormat third = c.charFormat().toImageFormat();
         QCOMPARE(
             doc->resource(QTextDocument::ImageResource, QUrl(third.name())).value<QImage>().size(),
             QSize(4, 4));
+    }
+
+    // Each kind of picture drawn at the size the document asks for, its own
+    // bytes kept; metafiles through the registered decoder.
+    void picturesByKind_data() {
+        QTest::addColumn<QByteArray>("pict");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("pixels");  // the image the document holds
+        QTest::addColumn<QSizeF>("shown");  // its display size, 0 for its own
+        const QByteArray png = QByteArray::fromHex(PngHex(3, 2));
+        QImage jpegImage(4, 4, QImage::Format_RGB32);
+        jpegImage.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        jpegImage.save(&buffer, "JPEG");
+        // a 2x1 24-bit DIB: BITMAPINFOHEADER and one padded row
+        QByteArray dib = QByteArray::fromHex(
+            "28000000020000000100000001001800000000000800000000000000000000000000000000000000"
+            "0000ff00ff000000");
+        const QByteArray wmf = QByteArray::fromHex("010009000003");
+        const QByteArray emf = QByteArray::fromHex("0100000084000000");
+        QTest::newRow("png")
+            << QByteArray("\\pngblip\\picw3\\pich2\\picwgoal90\\pichgoal60\\picscalex200 ") << png
+            << int(PictKind::Png) << QSize(3, 2) << QSizeF(12, 4);
+        QTest::newRow("jpeg") << QByteArray("\\jpegblip ") << jpeg << int(PictKind::Jpeg)
+                              << QSize(4, 4) << QSizeF(0, 0);
+        QTest::newRow("device-independent bitmap")
+            << QByteArray("\\dibitmap0\\picw2\\pich1\\picwgoal300\\pichgoal150 ") << dib
+            << int(PictKind::Dib) << QSize(2, 1) << QSizeF(20, 10);
+        QTest::newRow("windows metafile")
+            << QByteArray("\\wmetafile8\\picw2000\\pich1000\\picwgoal1500\\pichgoal750 ") << wmf
+            << int(PictKind::Wmf) << QSize(100, 50) << QSizeF(0, 0);
+        QTest::newRow("enhanced metafile, scaled")
+            << QByteArray("\\emfblip\\picwgoal1500\\pichgoal750\\picscaley50 ") << emf
+            << int(PictKind::Emf) << QSize(100, 25) << QSizeF(0, 0);
+    }
+    void picturesByKind() {
+        QFETCH(QByteArray, pict);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QFETCH(QSize, pixels);
+        QFETCH(QSizeF, shown);
+        QList<std::tuple<QByteArray, int, QSize>> calls;
+        SetRtfPictureDecoder([&](const QByteArray& b, PictKind k, QSize goal) {
+            calls.append({b, int(k), goal});
+            QImage drawn(goal, QImage::Format_RGB32);
+            drawn.fill(Qt::green);
+            return drawn;
+        });
+        const auto doc = Read("{\\rtf1 a{\\pict" + pict + bytes.toHex() + "}b}");
+        SetRtfPictureDecoder({});
+        QCOMPARE(Text(*doc), u"a\uFFFCb"_qs);
+        const QTextImageFormat f = FormatOf(*doc, u"\uFFFC"_qs).toImageFormat();
+        const QImage image =
+            doc->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+        QCOMPARE(image.size(), pixels);
+        QCOMPARE(QSizeF(f.width(), f.height()), shown);
+        const bool metafile = kind == int(PictKind::Wmf) || kind == int(PictKind::Emf);
+        QCOMPARE(calls.size(), metafile ? 1 : 0);
+        if (metafile) {
+            QCOMPARE(std::get<0>(calls[0]), bytes);
+            QCOMPARE(std::get<1>(calls[0]), kind);
+            QCOMPARE(std::get<2>(calls[0]), pixels);
+        }
+        if (kind == int(PictKind::Dib)) {  // blue, green, red in the file
+            QCOMPARE(image.pixelColor(0, 0), QColor(Qt::red));
+            QCOMPARE(image.pixelColor(1, 0), QColor(Qt::green));
+        }
+        // without a decoder a metafile is an empty frame of its size
+        if (metafile) {
+            const auto bare = Read("{\\rtf1 a{\\pict" + pict + bytes.toHex() + "}b}");
+            const QTextImageFormat g = FormatOf(*bare, u"\uFFFC"_qs).toImageFormat();
+            QCOMPARE(QSizeF(g.width(), g.height()), QSizeF(pixels));
+        }
     }
 
     void insertsAtTheCursor() {
@@ -425,11 +562,48 @@ class TestRtfReader : public QObject {
         QCOMPARE(DescribeBlocks(doc), u"right"_qs);
         QCOMPARE(DescribeChar(FormatOf(doc, "one")), u"b f=Arial cs=204"_qs);
         QCOMPARE(DescribeChar(FormatOf(doc, "end")), QString());
-        // several paragraphs split it
+        // several paragraphs split it: the paragraph the value ends is the
+        // value's, the one holding the host's text after it stays the host's
         QVERIFY(InsertRtf(c, "{\\rtf1\\pard\\qc x\\par y}"));
         QCOMPARE(doc.toPlainText(), u"hostonex\nyend"_qs);
         QCOMPARE(c.position(), 10);
-        QCOMPARE(DescribeBlocks(doc), u"center | center"_qs);
+        QCOMPARE(DescribeBlocks(doc), u"center | right"_qs);
+    }
+
+    // A value inserted in front of a paragraph, as the composer puts
+    // sub-entries before their parent's after-text: each keeps its format.
+    void insertsInFrontOfAParagraph_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("blocks");
+        QTest::newRow("value ending with a paragraph, kept")
+            << QByteArray("{\\rtf1\\pard\\qc\\li600 one\\par}") << int(RtfInsert::KeepFinalBreak)
+            << u"one\nafter"_qs << u"center lm=40 | right lm=20"_qs;
+        QTest::newRow("two paragraphs, kept")
+            << QByteArray("{\\rtf1\\pard\\qc one\\par\\pard\\qj two\\par}")
+            << int(RtfInsert::KeepFinalBreak) << u"one\ntwo\nafter"_qs
+            << u"center | justify | right lm=20"_qs;
+        QTest::newRow("one paragraph without its end")
+            << QByteArray("{\\rtf1\\pard\\qc one}") << int(RtfInsert::Document) << u"oneafter"_qs
+            << u"right lm=20"_qs;
+    }
+    void insertsInFrontOfAParagraph() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QFETCH(QString, blocks);
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QTextBlockFormat host;
+        host.setAlignment(Qt::AlignRight);
+        host.setLeftMargin(20);
+        c.setBlockFormat(host);
+        c.insertText("after");
+        c.setPosition(0);
+        QVERIFY(InsertRtf(c, value, nullptr, RtfInsert(mode)));
+        QCOMPARE(doc.toPlainText(), text);
+        QCOMPARE(DescribeBlocks(doc), blocks);
     }
 
     void undoesInOneStep() {

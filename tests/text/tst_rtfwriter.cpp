@@ -145,7 +145,6 @@ class TestRtfWriter : public QObject {
             c.insertText(u"no charset Я "_qs, Font("Courier New", -1, 7));
             c.insertText(u"charset only Я "_qs, Font(QString(), 204));
             c.insertText(u"Шрифт name "_qs, Font(u"Шрифт; Mono"_qs.remove(u';'), 204, 12));
-            c.insertText(u"symbol \uF0B7"_qs, Font("Symbol", 2));
         });
         QTest::newRow("paragraph formats") << Builder([](QTextCursor& c) {
             QTextBlockFormat f;
@@ -268,6 +267,42 @@ class TestRtfWriter : public QObject {
         QCOMPARE(DescribeBlocks(*back), DescribeBlocks(doc));
         QCOMPARE(ListIds(*back), ListIds(doc));
         // and once more: the second writing is the first
+        QCOMPARE(WriteRtf(*back), rtf);
+    }
+
+    // Text in a symbol font goes as the characters it shows.
+    void symbolFontText() {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        c.insertText(u"a≥b \uF0B3"_qs, Font("Symbol", 2));
+        c.insertText(u"x\uF0FC"_qs, Font("Wingdings", 2));
+        c.insertText(u"D"_qs, Font("Symbo\tl", -1));  // not the Symbol font
+        const QByteArray rtf = WriteRtf(doc);
+        const auto back = Read(rtf);
+        QCOMPARE(Text(*back), u"a≥b ≥x✓D"_qs);
+        QCOMPARE(WriteRtf(*back), WriteRtf(*Read(WriteRtf(*back))));
+    }
+
+    // A picture read from RTF is written back with its own bytes and kind.
+    void picturesKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("pict");
+        QTest::newRow("windows metafile") << QByteArray(
+            "{\\pict\\wmetafile8\\picw2000\\pich1000\\picwgoal1500\\pichgoal750 0100090000030a}");
+        QTest::newRow("enhanced metafile")
+            << QByteArray("{\\pict\\emfblip\\picwgoal600\\pichgoal300 01000000}");
+        QTest::newRow("bitmap") << QByteArray(
+            "{\\pict\\dibitmap0\\picw2\\pich1\\picwgoal300\\pichgoal150 "
+            "280000000200000001000000010018000000000008000000000000000000000000000000000000"
+            "000000ff00ff000000}");
+    }
+    void picturesKeepTheirBytes() {
+        QFETCH(QByteArray, pict);
+        const auto doc = Read("{\\rtf1 a" + pict + "b}");
+        const QByteArray rtf = WriteRtf(*doc);
+        QVERIFY2(rtf.contains(pict.mid(1, pict.indexOf(' ') - 1)), rtf.constData());
+        QVERIFY(rtf.contains(pict.mid(pict.indexOf(' ') + 1).chopped(1)));
+        const auto back = Read(rtf);
+        QCOMPARE(Text(*back), u"a\uFFFCb"_qs);
         QCOMPARE(WriteRtf(*back), rtf);
     }
 
