@@ -3,11 +3,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
 #include <QtTest>
 
 #include "pictures/dib.h"
 #include "pictures/emfwriter.h"
 #include "pictures/picture.h"
+#include "pictures/rtfpictures.h"
+#include "text/rtfreader.h"
 
 using namespace st::pictures;
 
@@ -324,6 +330,33 @@ class TestPictures : public QObject {
         QCOMPARE(shown.pixel(50, 40), qRgb(255, 0, 0));
         QCOMPARE(shown.pixel(10, 10), qRgb(255, 255, 255));
         QCOMPARE(shown.pixel(90, 40), qRgb(255, 255, 255));
+    }
+
+    // A metafile inside a rich text is drawn by our player at its goal size.
+    void metafileInsideRtf() {
+        EmfWriter w(QSize(100, 50));
+        w.pen(Qt::red, 0);
+        w.brush(Qt::red);
+        w.rectangle(QRect(10, 10, 30, 20));
+        const QByteArray rtf =
+            "{\\rtf1 {\\pict\\emfblip\\picw2646\\pich1323"
+            "\\picwgoal1500\\pichgoal750 " +
+            w.finish().toHex() + "}}";
+        st::pictures::UseForRtfPictures();
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QVERIFY(st::text::InsertRtf(c, rtf));
+        QImage shown;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QString name = it.fragment().charFormat().toImageFormat().name();
+                    shown = doc.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+                }
+        QCOMPARE(shown.size(), QSize(100, 50));  // 1500 x 750 twips at 96 dpi
+        QCOMPARE(QColor(shown.pixel(20, 20)), QColor(Qt::red));
+        QCOMPARE(qAlpha(shown.pixel(80, 40)), 0);
+        st::text::SetRtfPictureDecoder({});
     }
 
     // The placeholder pictures of the resource set: EMF files with a line of

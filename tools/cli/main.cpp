@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pictures/rtfpictures.h"
 #include "tools/cli/cli.h"
 
 namespace {
@@ -19,6 +20,7 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& t
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("ST_CLI_QT_MESSAGES")) qInstallMessageHandler(QuietQtMessages);
+    st::pictures::UseForRtfPictures();
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     // Only the composition needs the widgets; it runs without a screen.
