@@ -28,8 +28,11 @@ void applyOne(QObject* target, const QString& property, const QString& value) {
         bool ok = false;
         const int column = property.mid(3).toInt(&ok);
         auto* grid = qobject_cast<QTableWidget*>(target);
-        if (ok && grid) {
-            if (QTableWidgetItem* head = grid->horizontalHeaderItem(column)) head->setText(value);
+        if (ok && grid && column >= 0 && column < grid->columnCount()) {
+            if (QTableWidgetItem* head = grid->horizontalHeaderItem(column))
+                head->setText(value);
+            else
+                grid->setHorizontalHeaderItem(column, new QTableWidgetItem(value));
             return;
         }
     }

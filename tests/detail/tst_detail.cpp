@@ -385,6 +385,8 @@ class TestDetail : public QObject {
         select(11);
         e.pgMain->setCurrentWidget(e.tshCommen);
         auto* grid = e.tshCommen->dbgComms;
+        QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Expert"));
+        QCOMPARE(grid->horizontalHeaderItem(2)->text(), QString("Head"));
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->item(0, 0)->text(), QString("petro"));
         QCOMPARE(grid->item(1, 0)->text(), QString("olena"));
