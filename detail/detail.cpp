@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -15,7 +16,9 @@
 #include "app/ui/messages.h"
 #include "detail/detailtext.h"
 #include "detail/nameshower.h"
+#include "detail/synonshow.h"
 #include "detail/terms.h"
+#include "pictures/picturesframe.h"
 #include "search/quicksearch.h"
 #include "text/arshower.h"
 #include "text/richview.h"
@@ -64,6 +67,7 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     tsTerms = new TfamTerms;
     // Filled by the pictures, notes and comments work.
     tsPictu = named<QWidget>(nullptr, "tsPictu");
+    buildPicturesPage();
     tshDodat = named<QWidget>(nullptr, "tshDodat");
     tshCommen = named<QWidget>(nullptr, "tshCommen");
     for (QWidget* page : {static_cast<QWidget*>(tsText), tsLaws, static_cast<QWidget*>(tsTerms),
@@ -91,6 +95,28 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     connect(chkOnTop, &QCheckBox::toggled, this, Guarded([this] { chkOnTopClick(); }));
     resize(640, 520);
     FormCreate();
+}
+
+void TfrmDetail::buildPicturesPage() {
+    auto* page = new QVBoxLayout(tsPictu);
+    page->setContentsMargins(2, 2, 2, 2);
+    auto* Splitter3 = named<QSplitter>(tsPictu, "Splitter3");
+    page->addWidget(Splitter3, 1);
+    auto* left = named<QWidget>(Splitter3, "pnlPictureLeft");
+    auto* leftBox = new QVBoxLayout(left);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    lshPicture = named<QLabel>(left, "lshPicture");
+    lshPicture->setWordWrap(true);
+    leftBox->addWidget(lshPicture);
+    sshPicture = named<TfrmSynonShow>(left, "sshPicture");
+    leftBox->addWidget(sshPicture, 1);
+    famPictures = new st::pictures::TfamPictures({.heading = false, .saveButton = true}, Splitter3);
+    Splitter3->addWidget(left);
+    Splitter3->addWidget(famPictures);
+    Splitter3->setStretchFactor(1, 2);
+    pnlPictureEdit = named<QWidget>(tsPictu, "pnlPictureEdit");
+    pnlPictureEdit->hide();
+    page->addWidget(pnlPictureEdit);
 }
 
 void TfrmDetail::FormCreate() {
@@ -121,6 +147,16 @@ void TfrmDetail::OpenBases() {
     tnsFullLaw->SetPapaValue(tree_);
     tnsFullLaw->FieldName = QStringLiteral("Rich_Text");
     tsTerms->SetPapaValue(tree_);
+    sshPicture->naidShown = 0;
+    sshPicture->setPatterns(shabs_);
+    sshPicture->SetPapaValue(tree_);
+    sshPicture->MakeTabless2(lshPicture);
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    st::db::Database* db = tree_->database();
+    famPictures->SetDatabase(db);
+    famPictures->SetPicorTabs(db && dm && dm->hasPicori && dm->optional().pictureOriginId
+                                  ? st::pictures::ReadPictureOrigins(*db)
+                                  : QList<st::pictures::PictureOrigin>());
     wired_ = true;
     ChangeLoginID();
     pgMain->setTabVisible(pgMain->indexOf(tsPictu), ed_.showDetailPictures);
@@ -142,6 +178,7 @@ QList<st::tree::proArShower> TfrmDetail::viewersOf(int page) const {
     if (w == tsText) return tsText->viewers();
     if (w == tsLaws) return {tnsFullLaw->shower()};
     if (w == tsTerms) return {tsTerms->shower()};
+    if (w == tsPictu) return {sshPicture->shower(), famPictures->shower()};
     return {};
 }
 

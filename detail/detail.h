@@ -18,11 +18,16 @@ namespace st::tree {
 class TfamTreeV;
 }
 
+namespace st::pictures {
+class TfamPictures;
+}
+
 namespace st::detail {
 
 class TfamDetailText;
 class TfamNameShower;
 class TfamTerms;
+class TfrmSynonShow;
 
 // The detail window: one entry's text, codes, law, terms, pictures, notes.
 // It follows the main window's tree; only the viewers of the page on display
@@ -61,6 +66,11 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     QAction *icrLawCopy, *icrLawSelectall;
     TfamTerms* tsTerms;
     QWidget *tsPictu, *tshDodat, *tshCommen;
+    // Pictures page: the reasons for control at the left, the pictures.
+    QLabel* lshPicture;
+    TfrmSynonShow* sshPicture;
+    st::pictures::TfamPictures* famPictures;
+    QWidget* pnlPictureEdit;  // picture editing: not offered yet
     QCheckBox* chkOnTop;
     QLabel* Label1;
     QPushButton* btClose;
@@ -75,6 +85,7 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     void hideEvent(QHideEvent* e) override;
 
   private:
+    void buildPicturesPage();
     void FormShow();
     void FormHide();
     st::tree::proArShower captionShower() {
