@@ -29,6 +29,7 @@
 #include "detail/comments.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
+#include "pictures/picturesframe.h"
 #include "search/codeformat.h"
 #include "search/dialogs.h"
 #include "search/searchrun.h"
@@ -150,6 +151,12 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     tshText2->layout()->setContentsMargins(2, 2, 2, 2);
     tshText->layout()->addWidget(pnlText);
     tshPict = st::app::Named<QWidget>(nullptr, "tshPict");
+    {
+        auto* pict = new QVBoxLayout(tshPict);
+        pict->setContentsMargins(2, 2, 2, 2);
+        famPict = new st::pictures::TfamPictures({.heading = true, .saveButton = false}, tshPict);
+        pict->addWidget(famPict);
+    }
     tshDodat = st::app::Named<QWidget>(nullptr, "tshDodat");
     {
         auto* notes = new QVBoxLayout(tshDodat);
@@ -384,7 +391,11 @@ void TfrmSearchResults::OpenBases() {
     sshPrevi->bt2Action = pnlCustom;
     cshAddit->setPatterns(&HiliShabs);  // 7: additional notes, expert 0, never edited here
     cshAddit->SetPapaValue(trView);
-    // 10: the pictures are wired by their own frame.
+    // 10: origin tabs; the detail window fills its own from the same rows.
+    famPict->SetDatabase(db);
+    famPict->SetPicorTabs(db && dm->hasPicori && dm->optional().pictureOriginId
+                              ? st::pictures::ReadPictureOrigins(*db)
+                              : QList<st::pictures::PictureOrigin>());
     fnsTitle->RegisterMe(trView);  // 8
     wired_ = true;
     chkQuickViewClick();  // 9
@@ -420,12 +431,14 @@ void TfrmSearchResults::pgcTextPictChanging(int leaving) {
     if (!wired_) return;
     if (textViewerOf(leaving)) trView->silentShower(ashPrevi->shower());
     if (pgcTextPict->widget(leaving) == tshDodat) trView->silentShower(cshAddit->shower());
+    if (pgcTextPict->widget(leaving) == tshPict) trView->silentShower(famPict->shower());
 }
 
 void TfrmSearchResults::pgcTextPictChange() {
     if (!wired_) return;
     QWidget* page = pgcTextPict->currentWidget();
     if (page == tshDodat && chkQuickView->isChecked()) trView->addShower(cshAddit->shower());
+    if (page == tshPict && chkQuickView->isChecked()) trView->addShower(famPict->shower());
     if (page != tshText && page != tshText2) return;
     ashPrevi->ReadRules(
         page == tshText ? QStringLiteral("ParamSet01") : QStringLiteral("ParamSet02"),

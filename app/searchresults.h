@@ -32,6 +32,10 @@ namespace st::text {
 class TfamArShower;
 class TRichView;
 }  // namespace st::text
+namespace st::pictures {
+class TfamPictures;
+}
+
 namespace st::detail {
 class TfamNameShower;
 class TfrmSynonShow;
@@ -154,6 +158,7 @@ class TfrmSearchResults : public QWidget {
     QWidget* Panel7;
     st::detail::TfrmSynonShow* sshPrevi;
     st::detail::TfamComments* cshAddit;
+    st::pictures::TfamPictures* famPict;  // the pictures page
     QPushButton *btnComFirst, *btnComPrev, *btnComNext, *btnComLast;
     QWidget* pnlCustom;
     QPushButton* btnRefferer;

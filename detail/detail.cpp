@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -17,7 +18,9 @@
 #include "detail/commentspage.h"
 #include "detail/detailtext.h"
 #include "detail/nameshower.h"
+#include "detail/synonshow.h"
 #include "detail/terms.h"
+#include "pictures/picturesframe.h"
 #include "search/quicksearch.h"
 #include "text/arshower.h"
 #include "text/richview.h"
@@ -53,8 +56,8 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     icrLawCopy = menu.copy;
     icrLawSelectall = menu.selectAll;
     tsTerms = new TfamTerms;
-    // Filled by the pictures work.
     tsPictu = st::app::Named<QWidget>(nullptr, "tsPictu");
+    buildPicturesPage();
     tshDodat = st::app::Named<QWidget>(nullptr, "tshDodat");
     {
         auto* notes = new QVBoxLayout(tshDodat);
@@ -121,6 +124,28 @@ TfrmDetail::~TfrmDetail() {
         for (const st::tree::proArShower& s : viewersOf(page)) tree_->removeShower(s);
 }
 
+void TfrmDetail::buildPicturesPage() {
+    auto* page = new QVBoxLayout(tsPictu);
+    page->setContentsMargins(2, 2, 2, 2);
+    auto* Splitter3 = st::app::Named<QSplitter>(tsPictu, "Splitter3");
+    page->addWidget(Splitter3, 1);
+    auto* left = st::app::Named<QWidget>(Splitter3, "pnlPictureLeft");
+    auto* leftBox = new QVBoxLayout(left);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    lshPicture = st::app::Named<QLabel>(left, "lshPicture");
+    lshPicture->setWordWrap(true);
+    leftBox->addWidget(lshPicture);
+    sshPicture = st::app::Named<TfrmSynonShow>(left, "sshPicture");
+    leftBox->addWidget(sshPicture, 1);
+    famPictures = new st::pictures::TfamPictures({.heading = false, .saveButton = true}, Splitter3);
+    Splitter3->addWidget(left);
+    Splitter3->addWidget(famPictures);
+    Splitter3->setStretchFactor(1, 2);
+    pnlPictureEdit = st::app::Named<QWidget>(tsPictu, "pnlPictureEdit");
+    pnlPictureEdit->hide();
+    page->addWidget(pnlPictureEdit);
+}
+
 void TfrmDetail::FormCreate() {
     fig_eccn_shown = -2;
     showPicEdit = false;
@@ -163,6 +188,16 @@ void TfrmDetail::OpenBases() {
     };
     cshGeneral->rights = rights;
     tshCommen->cshMine->rights = rights;
+    sshPicture->naidShown = 0;
+    sshPicture->setPatterns(shabs_);
+    sshPicture->SetPapaValue(tree_);
+    sshPicture->MakeTabless2(lshPicture);
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    st::db::Database* db = tree_->database();
+    famPictures->SetDatabase(db);
+    famPictures->SetPicorTabs(db && dm && dm->hasPicori && dm->optional().pictureOriginId
+                                  ? st::pictures::ReadPictureOrigins(*db)
+                                  : QList<st::pictures::PictureOrigin>());
     wired_ = true;
     ChangeLoginID();
     pgMain->setTabVisible(pgMain->indexOf(tsPictu), ed_.showDetailPictures);
@@ -190,6 +225,7 @@ QList<st::tree::proArShower> TfrmDetail::viewersOf(int page) const {
     if (w == tsTerms) return {tsTerms->shower()};
     if (w == tshDodat) return {cshGeneral->shower()};
     if (w == tshCommen) return {tshCommen->shower()};
+    if (w == tsPictu) return {sshPicture->shower(), famPictures->shower()};
     return {};
 }
 

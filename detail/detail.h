@@ -19,6 +19,10 @@ namespace st::tree {
 class TfamTreeV;
 }
 
+namespace st::pictures {
+class TfamPictures;
+}
+
 namespace st::detail {
 
 class TfamComments;
@@ -26,6 +30,7 @@ class TfamCommentsPage;
 class TfamDetailText;
 class TfamNameShower;
 class TfamTerms;
+class TfrmSynonShow;
 
 // The detail window: one entry's text, codes, law, terms, pictures, notes.
 // It follows the main window's tree; only the viewers of the page on display
@@ -68,6 +73,11 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     TfamComments* cshGeneral;
     QPushButton *btnComFirst, *btnComPrev, *btnComNext, *btnComLast;
     TfamCommentsPage* tshCommen;
+    // Pictures page: the reasons for control at the left, the pictures.
+    QLabel* lshPicture;
+    TfrmSynonShow* sshPicture;
+    st::pictures::TfamPictures* famPictures;
+    QWidget* pnlPictureEdit;  // picture editing: not offered yet
     QCheckBox* chkOnTop;
     QLabel* Label1;
     QPushButton* btClose;
@@ -87,6 +97,7 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     void hideEvent(QHideEvent* e) override;
 
   private:
+    void buildPicturesPage();
     void FormShow();
     void FormHide();
     st::tree::proArShower captionShower() {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,7 @@
 #include "detail/comments.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
+#include "pictures/picturesframe.h"
 #include "search/dialogs.h"
 #include "search/selector.h"
 #include "text/arshower.h"
@@ -118,6 +120,26 @@ class TestMainWindow : public QObject {
         zed.reset();
         dm.reset();
         QDir::setCurrent(oldCwd);
+    }
+
+    // The pictures page follows the tree only while it is shown.
+    void picturesPageFollowsTheTreeWhileShown() {
+        TfrmSearchResults e;
+        e.OpenBases();
+        e.show();
+        e.Edit1->setText("   ");
+        e.btSearchClick();
+        e.trView->selectNode(e.trView->GetNodeByID(13));
+        e.pgcTextPict->setCurrentWidget(e.tshPict);
+        QVERIFY(e.trView->isRegisteredShower(e.famPict->shower()));
+        QCOMPARE(e.famPict->fig_eccn_shown, 13);
+        QVERIFY(!e.famPict->lblCaption->text().isEmpty());
+        QVERIFY(!e.famPict->imgPictur->picture().isNull());  // a placeholder
+        e.pgcTextPict->setCurrentWidget(e.tshText);
+        e.trView->selectNode(e.trView->GetNodeByID(11));
+        QCOMPARE(e.famPict->fig_eccn_shown, 13);  // silent while another page shows
+        e.pgcTextPict->setCurrentWidget(e.tshPict);
+        QCOMPARE(e.famPict->fig_eccn_shown, 11);
     }
 
     // The expert edition's notes page follows the tree only while it is shown.

@@ -23,6 +23,7 @@
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
 #include "detail/terms.h"
+#include "pictures/picturesframe.h"
 #include "search/searchrun.h"
 #include "text/arshower.h"
 #include "text/richview.h"
@@ -102,7 +103,9 @@ class TestDetail : public QObject {
             {w->tsText->sshEuro->shower(), "sshEuro"},
             {w->tsText->sshKas->shower(), "sshKas"},
             {w->tnsFullLaw->shower(), "tnsFullLaw"},
-            {w->tsTerms->shower(), "terms"}};
+            {w->tsTerms->shower(), "terms"},
+            {w->sshPicture->shower(), "sshPicture"},
+            {w->famPictures->shower(), "pictures"}};
         QStringList out;
         for (const st::tree::arrArShower& r : tree->liShower) {
             if (!r.isActive) continue;
@@ -207,7 +210,7 @@ class TestDetail : public QObject {
                                              "sshUKTZED"};
         QTest::newRow("law") << "tsLaws" << QStringList{"caption", "tnsFullLaw"};
         QTest::newRow("terms") << "tsTerms" << QStringList{"caption", "terms"};
-        QTest::newRow("pictures") << "tsPictu" << QStringList{"caption"};
+        QTest::newRow("pictures") << "tsPictu" << QStringList{"caption", "pictures", "sshPicture"};
     }
     void pagesRegisterTheirViewers() {
         QFETCH(QString, page);

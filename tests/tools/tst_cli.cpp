@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,6 +140,23 @@ class TestCli : public QObject {
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
     }
 
+    void buildPicturesDb() {
+        QImage img(6, 4, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        QVERIFY(img.save(dir.filePath("g.bmp"), "BMP"));
+        writeFile("x.xyz", "not a picture");
+        st::tools::BuildDatabaseFromText(R"({
+          "pictureOrigins": [{"id": 0, "name": "All"}, {"id": 1, "name": "Editors"},
+                             {"id": 2, "name": "Makers"}],
+          "entries": [{"kind": "list", "id": 1, "title": "L", "children": [
+            {"id": 2, "title": "Has", "pictures": [
+               {"file": "g.bmp", "title": "Green", "caption": "a green square", "origin": 1},
+               {"file": "g.bmp", "title": "", "caption": "no title", "origin": 2},
+               {"file": "x.xyz", "title": "Odd", "caption": "odd"}],
+             "children": [{"id": 3, "title": "Sub"}]},
+            {"id": 4, "title": "Bare"}]}]})",
+                                         dir.filePath("pics.db"), QDir(dir.path()));
+    }
   private slots:
     void initTestCase() {
         QVERIFY(QFile::exists(kCli));
@@ -153,6 +171,7 @@ class TestCli : public QObject {
         writeFile("access.mdb",
                   QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(2000, '\0'));
         writeFile("plain.txt", "not rich text");
+        buildPicturesDb();
         writeFile("e.rtf",
                   "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b bold} w\\u246?rld\\par}");
         {
@@ -501,6 +520,73 @@ class TestCli : public QObject {
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.startsWith("searchtool-cli: "));
         QVERIFY(r.out.isEmpty());
+    }
+    // Pictures: the nearest-ancestor rule and the placeholders of the
+    // desktop pages, and one picture drawn by the program's decoders.
+    void pictures_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("own") << QStringList{"2"} << 0 << 2 << QString()
+                             << QStringList{"Green", "Picture 1", "Odd"};
+        QTest::newRow("ancestor's")
+            << QStringList{"3"} << 0 << 2 << QString() << QStringList{"Green", "Picture 1", "Odd"};
+        QTest::newRow("origin 2") << QStringList{"3", "--origin", "2"} << 0 << 2 << QString()
+                                  << QStringList{"Picture 1"};
+        QTest::newRow("origin 0 is all") << QStringList{"3", "--origin", "0"} << 0 << 2 << QString()
+                                         << QStringList{"Green", "Picture 1", "Odd"};
+        QTest::newRow("list: see subentries")
+            << QStringList{"1"} << 1 << 0 << "SeeSubb" << QStringList();
+        QTest::newRow("none") << QStringList{"4"} << 1 << 0 << "NoPictures" << QStringList();
+    }
+    void pictures() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(int, owner);
+        QFETCH(QString, placeholder);
+        QFETCH(QStringList, titles);
+        const Run r = cli(QStringList{"--db", "pics.db", "--json", "pictures"} + args);
+        QCOMPARE(r.status, status);
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(o["owner_id"].toInt(), owner);
+        QCOMPARE(o["placeholder"].toString(), placeholder);
+        QStringList got;
+        for (const QJsonValue& v : o["pictures"].toArray()) got << v["title"].toString();
+        QCOMPARE(got, titles);
+    }
+    void picturesErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no entry") << QStringList{"pictures", "99"} << 1;
+        QTest::newRow("unknown origin") << QStringList{"pictures", "2", "--origin", "7"} << 2;
+        QTest::newRow("no origin") << QStringList{"pictures", "2", "--origin", "x"} << 2;
+        QTest::newRow("no picture") << QStringList{"picture", "99", "--raw", "r.bin"} << 1;
+        QTest::newRow("neither") << QStringList{"picture", "1"} << 2;
+        QTest::newRow("both") << QStringList{"picture", "1", "--raw", "a", "--out", "b"} << 2;
+        QTest::newRow("undecodable") << QStringList{"picture", "3", "--out", "odd.png"} << 2;
+        QTest::newRow("unwritable") << QStringList{"picture", "1", "--raw", "no/such/dir/f"} << 2;
+    }
+    void picturesErrors() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        const Run r = cli(QStringList{"--db", "pics.db"} + args);
+        QCOMPARE(r.status, status);
+        if (status != 0) QVERIFY(!r.err.isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("odd.png")));
+    }
+    void pictureFiles() {
+        Run r = cli({"--db", "pics.db", "picture", "1", "--out", "p1.png"});
+        QCOMPARE(r.status, 0);
+        const QImage png(dir.filePath("p1.png"));
+        QCOMPARE(png.size(), QSize(6, 4));
+        QCOMPARE(png.pixelColor(2, 2), QColor(Qt::green));
+        r = cli({"--db", "pics.db", "picture", "3", "--raw", "p3.xyz"});
+        QCOMPARE(r.status, 0);
+        QFile raw(dir.filePath("p3.xyz"));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QCOMPARE(raw.readAll(), QByteArray("not a picture"));
     }
 };
 

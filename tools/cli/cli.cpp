@@ -1,6 +1,7 @@
 #include "tools/cli/cli.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,16 +9,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
 
 #include "app/core/inifile.h"
 #include "app/core/localtexts.h"
+#include "app/core/resourceset.h"
 #include "app/core/settings.h"
+#include "app/core/wordtable.h"
 #include "db/connstring.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "db/schema.h"
+#include "pictures/picturelist.h"
 #include "search/advanced.h"
 #include "search/codeformat.h"
 #include "search/quicksearch.h"
@@ -136,6 +142,20 @@ const QList<CommandSpec>& Commands() {
          "quick-search text. Empty lines are skipped. Every other line gets one\n"
          "row, found or not, so the record is complete."},
         {"rtf2txt", "FILE", "the plain text the RTF reader gets from an RTF file", {}, ""},
+        {"pictures",
+         "ID",
+         "the pictures an entry shows, or the placeholder shown instead",
+         {{"origin", "ID", "only the pictures of this origin, as its tab shows them (0: all)"}},
+         "An entry without pictures of its own shows those of its nearest ancestor\n"
+         "that has some. Without any, a placeholder is named: NoPictures, or SeeSubb\n"
+         "when entries below have pictures; NoOrig when --origin leaves none.\n"
+         "Exit status 1 when a placeholder is shown."},
+        {"picture",
+         "PICTURE_ID",
+         "one stored picture, drawn by the program's own decoders",
+         {{"out", "FILE.png", "write the picture as the program draws it, as PNG"},
+          {"raw", "FILE", "write the stored bytes, in the picture's own format"}},
+         "Exactly one of --out and --raw. Files are written whole or not at all."},
     };
     return c;
 }
@@ -938,6 +958,126 @@ int CmdScreen(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err)
     return found > 0 ? kFound : kNothing;
 }
 
+// ---- pictures -------------------------------------------------------------
+
+int CmdPictures(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err) {
+    namespace pic = st::pictures;
+    const int id = EntryIdArgument(a);
+    Database* db = env.db();
+    const bool origins = st::db::DetectOptionalSchema(*db).pictureOriginId;
+    QMap<int, QString> originNames;
+    if (origins)
+        for (const pic::PictureOrigin& o : pic::ReadPictureOrigins(*db)) originNames[o.id] = o.name;
+    pic::ListingOptions options;
+    options.withOrigins = origins;
+    if (a.has(QStringLiteral("origin"))) {
+        bool ok = false;
+        options.originFilter = a.value(QStringLiteral("origin")).toInt(&ok);
+        if (!ok || !originNames.contains(*options.originFilter))
+            throw UsageError{QStringLiteral("--origin: no picture origin has the id '%1'")
+                                 .arg(a.value(QStringLiteral("origin")))};
+    }
+    if (const auto words = st::app::ResourceSet::current().find(QStringLiteral("Strings"),
+                                                                QStringLiteral("Local_Words")))
+        if (auto w = st::app::WordTable::parse(*words).value(QStringLiteral("Picture")))
+            options.untitledWord = *w;
+    const pic::PictureListing listing = pic::ListPictures(*db, id, options);
+    if (!listing.entryFound) {
+        err << "searchtool-cli: no entry has the id " << id << '\n';
+        return kNothing;
+    }
+    QJsonArray pictures;
+    for (const pic::PictureTab& t : listing.tabs) {
+        const pic::StoredPicture p = pic::LoadStoredPicture(*db, t.pictureId);
+        QJsonObject x;
+        x[QStringLiteral("picture_id")] = t.pictureId;
+        x[QStringLiteral("title")] = t.title;
+        x[QStringLiteral("extension")] = p.ext;
+        x[QStringLiteral("origin_id")] = t.originId ? QJsonValue(*t.originId) : QJsonValue();
+        x[QStringLiteral("origin")] =
+            t.originId ? QJsonValue(originNames.value(*t.originId)) : QJsonValue();
+        x[QStringLiteral("description")] = p.caption;
+        pictures.append(x);
+    }
+    const QString placeholder = pic::PlaceholderName(listing.placeholder);
+    if (a.has(QStringLiteral("json"))) {
+        QJsonObject o = Envelope(env, a);
+        o[QStringLiteral("entry_id")] = id;
+        o[QStringLiteral("picture_key")] = listing.pictureKey;
+        o[QStringLiteral("owner_id")] =
+            listing.ownerId > 0 ? QJsonValue(listing.ownerId) : QJsonValue();
+        o[QStringLiteral("placeholder")] = placeholder.isEmpty() ? QJsonValue() : placeholder;
+        o[QStringLiteral("pictures")] = pictures;
+        PrintJson(out, o);
+    } else {
+        out << "entry " << id << ", picture_key " << listing.pictureKey << '\n';
+        if (listing.ownerId == id)
+            out << "its own pictures\n";
+        else if (listing.ownerId > 0)
+            out << "pictures of entry " << listing.ownerId << " (nearest ancestor with pictures)\n";
+        for (const QJsonValue& v : pictures) {
+            const QJsonObject x = v.toObject();
+            out << "  " << x[QStringLiteral("picture_id")].toInt() << "  "
+                << x[QStringLiteral("title")].toString() << "  "
+                << x[QStringLiteral("extension")].toString();
+            if (!x[QStringLiteral("origin_id")].isNull())
+                out << "  [" << x[QStringLiteral("origin_id")].toInt() << ": "
+                    << x[QStringLiteral("origin")].toString() << ']';
+            out << '\n';
+            const QString d = x[QStringLiteral("description")].toString().trimmed();
+            if (!d.isEmpty()) out << "      " << d << '\n';
+        }
+        if (!placeholder.isEmpty()) out << "placeholder " << placeholder << '\n';
+    }
+    return placeholder.isEmpty() ? kFound : kNothing;
+}
+
+int CmdPicture(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err) {
+    namespace pic = st::pictures;
+    bool ok = false;
+    const QString arg = OnePositional(a, QStringLiteral("picture id"));
+    const int id = arg.toInt(&ok);
+    if (!ok || id <= 0) throw UsageError{QStringLiteral("'%1' is not a picture id").arg(arg)};
+    const bool raw = a.has(QStringLiteral("raw")), png = a.has(QStringLiteral("out"));
+    if (raw == png) throw UsageError{QStringLiteral("'picture' needs one of --out and --raw")};
+    const QString file = a.value(raw ? QStringLiteral("raw") : QStringLiteral("out"));
+    if (file.isEmpty()) throw UsageError{QStringLiteral("name the file to write")};
+    Database* db = env.db();
+    if (!db->hasTable(st::db::tables::Pictures))
+        throw UsageError{QStringLiteral("the database has no pictures table")};
+    const pic::StoredPicture p = pic::LoadStoredPicture(*db, id);
+    if (!p.found) {
+        err << "searchtool-cli: no picture has the id " << id << '\n';
+        return kNothing;
+    }
+    QByteArray bytes = p.bytes;
+    QString what = QStringLiteral("%1 bytes").arg(bytes.size());
+    if (png) {
+        QString error;
+        const pic::Picture decoded = pic::DecodePicture(p.bytes, p.ext, &error);
+        if (decoded.isNull()) {
+            err << "searchtool-cli: picture " << id << " (" << p.ext
+                << ") cannot be drawn: " << (error.isEmpty() ? QStringLiteral("no decoder") : error)
+                << '\n';
+            return kError;
+        }
+        const QImage image = decoded.render();
+        QBuffer buffer(&bytes);
+        bytes.clear();
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "PNG")) {
+            err << "searchtool-cli: picture " << id << " could not be drawn\n";
+            return kError;
+        }
+        what = QStringLiteral("%1x%2 PNG").arg(image.width()).arg(image.height());
+    }
+    QString error;
+    if (!pic::WriteFileSafely(file, bytes, &error)) throw UsageError{error};
+    out << "picture " << id << " (" << p.ext << ", entry " << p.entryId << ") written to " << file
+        << ": " << what << '\n';
+    return kFound;
+}
+
 int CmdRtf2Txt(const ParsedArgs& a, QTextStream& out) {
     const QString file = OnePositional(a, QStringLiteral("FILE"));
     QFile f(file);
@@ -984,6 +1124,8 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (a.command == u"code") return CmdCode(env, a, out);
         if (a.command == u"show") return CmdShow(env, a, out, err);
         if (a.command == u"entry") return CmdEntry(env, a, out, err);
+        if (a.command == u"pictures") return CmdPictures(env, a, out, err);
+        if (a.command == u"picture") return CmdPicture(env, a, out, err);
         return CmdScreen(env, a, out, err);
     } catch (const UsageError& e) {
         err << "searchtool-cli: " << e.text << '\n';

@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     // Only the composition needs the widgets; it runs without a screen.
     std::unique_ptr<QCoreApplication> app;
-    if (st::cli::CommandOf(args) == u"show") {
+    const QString command = st::cli::CommandOf(args);
+    // Composition needs widgets, drawing pictures the fonts of a GUI one.
+    if (command == u"show" || command == u"picture") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
     } else {
