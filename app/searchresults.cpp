@@ -161,17 +161,9 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
     {
         auto* notes = new QVBoxLayout(tshDodat);
         notes->setContentsMargins(2, 2, 2, 2);
-        cshAddit = new st::detail::TfamComments(tshDodat);
+        cshAddit = new st::detail::TfamComments(tshDodat, true);
         cshAddit->setObjectName(QStringLiteral("cshAddit"));
         notes->addWidget(cshAddit, 1);
-        auto* row = new QHBoxLayout;
-        st::app::StepButtons(tshDodat, row,
-                             {{&btnComFirst, "btnComFirst"},
-                              {&btnComPrev, "btnComPrev"},
-                              {&btnComNext, "btnComNext"},
-                              {&btnComLast, "btnComLast"}});
-        row->addStretch();
-        notes->addLayout(row);
     }
     pgcTextPict->addTab(tshText, QString());
     pgcTextPict->addTab(tshText2, QString());
@@ -271,14 +263,6 @@ TfrmSearchResults::TfrmSearchResults(const EditionSwitches& ed, QWidget* parent)
             Guarded([this] { ashPrevi->thlFound.MarkNext(); }));
     connect(BtnLast, &QPushButton::clicked, this,
             Guarded([this] { ashPrevi->thlFound.MarkLast(); }));
-    connect(btnComFirst, &QPushButton::clicked, this,
-            Guarded([this] { cshAddit->thlFound.MarkFirst(); }));
-    connect(btnComPrev, &QPushButton::clicked, this,
-            Guarded([this] { cshAddit->thlFound.MarkPrevious(); }));
-    connect(btnComNext, &QPushButton::clicked, this,
-            Guarded([this] { cshAddit->thlFound.MarkNext(); }));
-    connect(btnComLast, &QPushButton::clicked, this,
-            Guarded([this] { cshAddit->thlFound.MarkLast(); }));
     connect(BtnFirstInList, &QPushButton::clicked, this, Guarded([this] { trView->MarkFirst(); }));
     connect(BtnPreviousInList, &QPushButton::clicked, this,
             Guarded([this] { trView->MarkPrevious(); }));

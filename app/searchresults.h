@@ -159,7 +159,6 @@ class TfrmSearchResults : public QWidget {
     st::detail::TfrmSynonShow* sshPrevi;
     st::detail::TfamComments* cshAddit;
     st::pictures::TfamPictures* famPict;  // the pictures page
-    QPushButton *btnComFirst, *btnComPrev, *btnComNext, *btnComLast;
     QWidget* pnlCustom;
     QPushButton* btnRefferer;
     // Bottom row.

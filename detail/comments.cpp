@@ -23,7 +23,7 @@ const QString kComments = QStringLiteral("Comments");
 constexpr int kSpaceBefore = 120;
 }  // namespace
 
-TfamComments::TfamComments(QWidget* parent) : TfamViewer(parent), thlFound(nullptr) {
+TfamComments::TfamComments(QWidget* parent, bool stepRow) : TfamViewer(parent), thlFound(nullptr) {
     setObjectName(QStringLiteral("famComments"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +60,23 @@ TfamComments::TfamComments(QWidget* parent) : TfamViewer(parent), thlFound(nullp
     row->addStretch();
     pnlEdit->hide();  // a window shows it for users who may edit
     box->addWidget(pnlEdit);
+    if (stepRow) {
+        auto* steps = new QHBoxLayout;
+        st::app::StepButtons(this, steps,
+                             {{&btnComFirst, "btnComFirst"},
+                              {&btnComPrev, "btnComPrev"},
+                              {&btnComNext, "btnComNext"},
+                              {&btnComLast, "btnComLast"}});
+        steps->addStretch();
+        box->addLayout(steps);
+        using st::app::Guarded;
+        connect(btnComFirst, &QPushButton::clicked, this,
+                Guarded([this] { thlFound.MarkFirst(); }));
+        connect(btnComPrev, &QPushButton::clicked, this,
+                Guarded([this] { thlFound.MarkPrevious(); }));
+        connect(btnComNext, &QPushButton::clicked, this, Guarded([this] { thlFound.MarkNext(); }));
+        connect(btnComLast, &QPushButton::clicked, this, Guarded([this] { thlFound.MarkLast(); }));
+    }
     connect(btnEdit, &QPushButton::clicked, this, st::app::Guarded([this] { btnEditClick(); }));
     connect(btnSave, &QPushButton::clicked, this, st::app::Guarded([this] { btnSaveClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, st::app::Guarded([this] { btnCancelClick(); }));

@@ -24,7 +24,8 @@ namespace st::detail {
 class TfamComments : public st::tree::TfamViewer {
     Q_OBJECT
   public:
-    explicit TfamComments(QWidget* parent = nullptr);
+    // stepRow: a row of the four hit steps under the text (the notes pages).
+    explicit TfamComments(QWidget* parent = nullptr, bool stepRow = false);
 
     void FillBox(int nid, bool freget) override;
     void ShowCommentByID(int eid);
@@ -41,6 +42,8 @@ class TfamComments : public st::tree::TfamViewer {
     QWidget* pnlEdit;
     QPushButton *btnEdit, *btnDelete, *btnSave, *btnCancel;
     QCheckBox* chbKids;
+    QPushButton *btnComFirst = nullptr, *btnComPrev = nullptr, *btnComNext = nullptr,
+                *btnComLast = nullptr;
     QLabel* lblKids;
     QMenu* pmeCopy;
     QAction *icrCopy, *icrSelectall;

@@ -62,16 +62,9 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     {
         auto* notes = new QVBoxLayout(tshDodat);
         notes->setContentsMargins(2, 2, 2, 2);
-        cshGeneral = st::app::Named<TfamComments>(tshDodat, "cshGeneral");
+        cshGeneral = new TfamComments(tshDodat, true);
+        cshGeneral->setObjectName(QStringLiteral("cshGeneral"));
         notes->addWidget(cshGeneral, 1);
-        auto* row = new QHBoxLayout;
-        st::app::StepButtons(tshDodat, row,
-                             {{&btnComFirst, "btnComFirst"},
-                              {&btnComPrev, "btnComPrev"},
-                              {&btnComNext, "btnComNext"},
-                              {&btnComLast, "btnComLast"}});
-        row->addStretch();
-        notes->addLayout(row);
     }
     tshCommen = new TfamCommentsPage;
     for (QWidget* page : {static_cast<QWidget*>(tsText), tsLaws, static_cast<QWidget*>(tsTerms),
@@ -96,14 +89,6 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
                 pgMainChange();
             }));
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(btnComFirst, &QPushButton::clicked, this,
-            Guarded([this] { cshGeneral->thlFound.MarkFirst(); }));
-    connect(btnComPrev, &QPushButton::clicked, this,
-            Guarded([this] { cshGeneral->thlFound.MarkPrevious(); }));
-    connect(btnComNext, &QPushButton::clicked, this,
-            Guarded([this] { cshGeneral->thlFound.MarkNext(); }));
-    connect(btnComLast, &QPushButton::clicked, this,
-            Guarded([this] { cshGeneral->thlFound.MarkLast(); }));
     connect(cshGeneral, &TfamComments::changed, this,
             [this] { emit annotationsChanged(cshGeneral->idShown); });
     connect(tshCommen, &TfamCommentsPage::changed, this, [this](int entry) {

@@ -71,7 +71,6 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     TfamTerms* tsTerms;
     QWidget *tsPictu, *tshDodat;
     TfamComments* cshGeneral;
-    QPushButton *btnComFirst, *btnComPrev, *btnComNext, *btnComLast;
     TfamCommentsPage* tshCommen;
     // Pictures page: the reasons for control at the left, the pictures.
     QLabel* lshPicture;

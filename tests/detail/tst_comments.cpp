@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -116,6 +117,23 @@ class TestComments : public QObject {
         f->FillBox(22, false);
         QCOMPARE(text(*f).trimmed(), QString("Grand note about pumps"));
         QCOMPARE(f->eidShown, -1);
+    }
+
+    // The notes pages' step row walks the hits of the frame's own text.
+    void stepRowWalksTheHits() {
+        TfamComments f(nullptr, true);
+        f.SetPapaValue(tree.get());
+        f.setPatterns(&patterns);
+        f.resize(500, 300);
+        f.show();
+        f.FillBox(23, true);
+        QVERIFY(f.thlFound.founkvo >= 3);
+        f.btnComLast->click();
+        const int last = f.redData->selStart();
+        f.btnComFirst->click();
+        QVERIFY(f.redData->selStart() < last);
+        QCOMPARE(f.redData->textCursor().selectedText().toUpper(), QString("PUMP"));
+        QVERIFY(!TfamComments().btnComFirst);  // the comments page's frame has none
     }
 
     // Editing where only an ancestor's note shows starts a new, empty note.
