@@ -260,8 +260,9 @@ class TestCli : public QObject {
                                        << "no entry";
         QTest::newRow("rtf2txt") << QStringList{"rtf2txt", "e.rtf"} << 0 << u"Hello bold wörld"_qs
                                  << "";
-        QTest::newRow("rtf2txt not rtf") << QStringList{"rtf2txt", "plain.txt"} << 2 << ""
-                                         << "not an RTF file";
+        QTest::newRow("rtf2txt not rtf, shown as text")
+            << QStringList{"rtf2txt", "plain.txt"} << 0 << "not rich text"
+            << "";
         QTest::newRow("missing database") << QStringList{"--db", "nowhere.db", "lists"} << 2 << ""
                                           << "database file not found";
         QTest::newRow("not a database") << QStringList{"--db", "garbage.db", "lists"} << 2 << ""
@@ -285,7 +286,7 @@ class TestCli : public QObject {
             << "name at least one list id";
         // Endless inputs are refused with a message, not read into memory.
         QTest::newRow("rtf2txt endless") << QStringList{"rtf2txt", "/dev/zero"} << 2 << ""
-                                         << "not an RTF file";
+                                         << "/dev/zero is larger than 256 MiB";
         QTest::newRow("rtf2txt too large") << QStringList{"rtf2txt", "huge.rtf"} << 2 << ""
                                            << "huge.rtf is larger than 256 MiB";
         QTest::newRow("screen endless") << QStringList{"screen", "/dev/zero"} << 2 << ""

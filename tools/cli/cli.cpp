@@ -141,7 +141,11 @@ const QList<CommandSpec>& Commands() {
          "and dots (two digits at least) is a UKT ZED code; any other line is a\n"
          "quick-search text. Empty lines are skipped. Every other line gets one\n"
          "row, found or not, so the record is complete."},
-        {"rtf2txt", "FILE", "the plain text the RTF reader gets from an RTF file", {}, ""},
+        {"rtf2txt",
+         "FILE",
+         "the plain text the RTF reader gets from a value (text that is not RTF as it is)",
+         {},
+         ""},
         {"pictures",
          "ID",
          "the pictures an entry shows, or the placeholder shown instead",
@@ -1083,9 +1087,7 @@ int CmdRtf2Txt(const ParsedArgs& a, QTextStream& out) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw UsageError{QStringLiteral("cannot read %1: %2").arg(file, f.errorString())};
-    if (!st::text::LooksLikeRtf(f.peek(64)))
-        throw UsageError{
-            QStringLiteral("%1 is not an RTF file (it does not begin with {\\rtf)").arg(file)};
+    // A value that is not RTF is shown as its text, as the program shows it.
     const QByteArray bytes = ReadBounded(f, file, kRtfLimit);
     const QString text = st::text::RtfPlainText(bytes);
     out << text;
