@@ -444,7 +444,7 @@ void play(ByteView r, quint32 type, GdiPlayer& g) {
             break;
         }
         default:
-            break;  // comments (EMF+ included), palettes, colour management
+            break;  // comments, palettes, colour management
     }
 }
 
@@ -452,12 +452,22 @@ void play(ByteView r, quint32 type, GdiPlayer& g) {
 
 void PlayEmfRecords(ByteView file, GdiPlayer& g) {
     g.setObjectCount(file.u16(56));
+    std::unique_ptr<EmfPlusPlayer> plus;
+    if (EmfPlusDraws(file)) {
+        // EMF+ device pixels are the reference device's, like ours.
+        const qreal device = file.i32(72), mm = file.i32(80);
+        plus = std::make_unique<EmfPlusPlayer>(g, device > 0 && mm > 0 ? device / mm : 0);
+    }
     qint64 pos = 0;
     for (qint64 count = 0; file.has(pos, 8) && count < kMaxRecords; ++count) {
         const quint32 type = file.u32(pos), size = file.u32(pos + 4);
         if (size < 8 || size % 4 != 0 || !file.has(pos, size)) break;
         if (type == 14) break;  // EOF
-        play(file.mid(pos, size), type, g);
+        const ByteView r = file.mid(pos, size);
+        if (type == 70 && plus && r.u32(8) >= 4 && r.u32(12) == 0x2B464D45)  // "EMF+"
+            plus->play(r.mid(16, qint64(r.u32(8)) - 4));
+        else
+            play(r, type, g);
         pos += size;
     }
 }

@@ -407,6 +407,13 @@ void GdiPlayer::applyClip() {
     if (dc_.clip) painter_.setClipPath(*dc_.clip, Qt::IntersectClip);
 }
 
+QPainter& GdiPlayer::deviceDrawing() {
+    clipDirty_ = true;
+    painter_.setTransform(base_);
+    painter_.setClipRect(frame_);
+    return painter_;
+}
+
 bool GdiPlayer::prepare() {
     applyClip();
     const QTransform t = logicalToDevice() * base_;

@@ -126,6 +126,11 @@ class GdiPlayer {
     void gradientTriangle(const QPolygonF& triangle, QRgb colour);
 
     QTransform logicalToDevice() const;
+    // The painter set up for device-unit drawing by another player sharing
+    // it (EMF+): device units mapped to the target, clipped to the frame.
+    // Our own clip is set again before our next drawing.
+    QPainter& deviceDrawing();
+    const QTransform& deviceToTarget() const { return base_; }
 
   private:
     struct Dc {

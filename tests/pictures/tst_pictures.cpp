@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QtTest>
+#include <cmath>
+#include <cstring>
 
 #include "pictures/dib.h"
 #include "pictures/emfwriter.h"
@@ -74,6 +76,51 @@ double drawingDistance(const QImage& a, const QImage& b) {
     const QImage q = y.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_Grayscale8);
     return meanDifference(p, q);
+}
+
+// EMF+ fixtures: records built by hand and carried in EMF comments spliced
+// into a written EMF before its end record.
+QByteArray le32(quint32 v) {
+    QByteArray b(4, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray le16(quint16 v) {
+    QByteArray b(2, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray f32s(std::initializer_list<float> values) {
+    QByteArray b;
+    for (float f : values) {
+        quint32 v;
+        std::memcpy(&v, &f, 4);
+        b += le32(v);
+    }
+    return b;
+}
+QByteArray plus(quint16 type, quint16 flags, const QByteArray& data) {
+    return le16(type) + le16(flags) + le32(12 + data.size()) + le32(data.size()) + data;
+}
+QByteArray plusHeader(bool dual) {
+    return plus(0x4001, dual ? 1 : 0, le32(0xDBC01002) + le32(1) + le32(96) + le32(96));
+}
+QByteArray withComments(QByteArray emf, const QList<QByteArray>& payloads) {
+    QByteArray records;
+    for (const QByteArray& p : payloads) {
+        QByteArray data = "EMF+" + p;
+        data.append((4 - data.size() % 4) % 4, '\0');
+        records += le32(70) + le32(12 + data.size()) + le32(data.size()) + data;
+    }
+    emf.insert(emf.size() - 20, records);  // before the end record
+    qToLittleEndian(quint32(emf.size()), emf.data() + 48);
+    qToLittleEndian(qFromLittleEndian<quint32>(emf.constData() + 52) + quint32(payloads.size()),
+                    emf.data() + 52);
+    return emf;
+}
+// A blue rectangle (10, 10, 30, 20) in EMF+ pixels.
+QByteArray plusBlueRect() {
+    return plus(0x400A, 0x8000, le32(0xFF0000FF) + le32(1) + f32s({10, 10, 30, 20}));
 }
 
 QImage renderCapped(const Picture& pic, int side) {
@@ -297,6 +344,8 @@ class TestPictures : public QObject {
             << false;
         QTest::newRow("car upside down")
             << corpus("wmf/rtfjs_car-1.wmf") << refs + "rtfjs_car-1.wmf.png" << false << true;
+        QTest::newRow("EMF+ upside down")
+            << corpus("emf/test-038.emf") << refs + "test-038.emf.png" << false << true;
         QTest::newRow("text upside down") << corpus("emf/lo_07_text_cyrillic.emf")
                                           << refs + "lo_07_text_cyrillic.emf.png" << false << true;
     }
@@ -315,6 +364,113 @@ class TestPictures : public QObject {
             QVERIFY2(distance < 14, qPrintable(QString::number(distance)));
         else
             QVERIFY2(distance >= 14, qPrintable(QString::number(distance)));
+    }
+
+    // EMF+ drawing on a 100 x 50 picture shown at twice its size: the point
+    // must take the colour, the other stay white.
+    void emfPlusDraws_data() {
+        QTest::addColumn<QByteArray>("emf");
+        QTest::addColumn<QPoint>("coloured");
+        QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<QPoint>("white");
+        const QRgb blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0);
+        EmfWriter blank(QSize(100, 50));
+        const QByteArray none = blank.finish();
+        EmfWriter gdi(QSize(100, 50));
+        gdi.pen(Qt::red, 0);
+        gdi.brush(Qt::red);
+        gdi.rectangle(QRect(60, 10, 30, 20));
+        const QByteArray redRect = gdi.finish();
+        QTest::newRow("EMF+ only: fill rects")
+            << withComments(none, {plusHeader(false) + plusBlueRect()}) << QPoint(50, 40) << blue
+            << QPoint(110, 40);
+        QTest::newRow("dual without GDI drawing: EMF+")
+            << withComments(none, {plusHeader(true) + plusBlueRect()}) << QPoint(50, 40) << blue
+            << QPoint(110, 40);
+        QTest::newRow("dual with GDI drawing: GDI only")
+            << withComments(redRect, {plusHeader(true) + plusBlueRect()}) << QPoint(150, 40) << red
+            << QPoint(50, 40);
+        QTest::newRow("page unit millimetre")
+            << withComments(
+                   none, {plusHeader(false) + plus(0x4030, 6, f32s({1})) +
+                          plus(0x400A, 0x8000, le32(0xFF0000FF) + le32(1) + f32s({10, 5, 10, 5}))})
+            << QPoint(120, 60) << blue << QPoint(60, 60);
+        // A triangle path (float points, the last closing) filled by a brush
+        // object, moved by a world translation.
+        const QByteArray path = le32(0xDBC01002) + le32(3) + le32(0) + f32s({0, 0, 40, 0, 0, 30}) +
+                                QByteArray("\x00\x01\x81\x00", 4);
+        const QByteArray brush = le32(0xDBC01002) + le32(0) + le32(0xFF0000FF);
+        QTest::newRow("path object, brush object, translation")
+            << withComments(none, {plusHeader(false) + plus(0x4008, 0x0300 | 5, path) +
+                                   plus(0x4008, 0x0100 | 7, brush) +
+                                   plus(0x402D, 0, f32s({50, 10})) + plus(0x4014, 5, le32(7))})
+            << QPoint(110, 30) << blue << QPoint(170, 70);
+        // A 4-unit pen: its colour from its solid brush, drawn around a rect.
+        const QByteArray pen = le32(0xDBC01002) + le32(0) + le32(0) + le32(2) + f32s({4}) +
+                               le32(0xDBC01002) + le32(0) + le32(0xFFFF0000);
+        QTest::newRow("pen object, draw rects")
+            << withComments(none, {plusHeader(false) + plus(0x4008, 0x0200 | 1, pen) +
+                                   plus(0x400B, 1, le32(1) + f32s({10, 10, 60, 30}))})
+            << QPoint(20, 40) << red << QPoint(60, 40);
+        // Saved state restored: the second rect is drawn untranslated.
+        QTest::newRow("save and restore")
+            << withComments(none, {plusHeader(false) + plus(0x4025, 0, le32(3)) +
+                                   plus(0x402D, 0, f32s({1000, 1000})) + plus(0x4026, 0, le32(3)) +
+                                   plusBlueRect()})
+            << QPoint(50, 40) << blue << QPoint(110, 40);
+    }
+    void emfPlusDraws() {
+        QFETCH(QByteArray, emf);
+        QFETCH(QPoint, coloured);
+        QFETCH(QRgb, colour);
+        QFETCH(QPoint, white);
+        QString error;
+        const Picture pic = DecodePicture(emf, "emf", &error);
+        QVERIFY2(!pic.isNull(), qPrintable(error));
+        const QImage shown = pic.render(QSize(200, 100));
+        QCOMPARE(QColor(shown.pixel(coloured)), QColor(colour));
+        QCOMPARE(QColor(shown.pixel(white)), QColor(Qt::white));
+    }
+
+    // Bad EMF+ data in one comment is dropped: no crash, no hang, and the
+    // next comment's rect is still drawn.
+    void emfPlusHostileData_data() {
+        QTest::addColumn<QByteArray>("bad");
+        const QByteArray v = le32(0xDBC01002);
+        QTest::newRow("size past the end") << le16(0x400A) + le16(0x8000) + le32(0x7FFFFFF0) +
+                                                  le32(20) + le32(0xFFFF0000) + le32(1);
+        QTest::newRow("data size past the size")
+            << le16(0x400A) + le16(0x8000) + le32(12) + le32(0xFFFFFFF0);
+        QTest::newRow("zero size") << le16(0x400A) + le16(0) + le32(0) + le32(0);
+        QTest::newRow("rect count past the end")
+            << plus(0x400A, 0x8000, le32(0xFFFF0000) + le32(0xFFFFFFFF) + f32s({0, 0, 1}));
+        QTest::newRow("object id past 63")
+            << plus(0x4008, 0x0100 | 200, v + le32(0) + le32(0xFFFF0000)) +
+                   plus(0x400A, 0, le32(200) + le32(1) + f32s({0, 0, 100, 50}));
+        QTest::newRow("path count past the end")
+            << plus(0x4008, 0x0300, v + le32(0xFFFFFFFF) + le32(0x1000) + f32s({1, 2}));
+        QTest::newRow("pen dash count past the end") << plus(
+            0x4008, 0x0200, v + le32(0) + le32(0x1100) + le32(0) + f32s({1}) + le32(0xFFFFFFFF));
+        QTest::newRow("string length past the end")
+            << plus(0x4008, 0x0600, v + f32s({12}) + le32(3) + le32(0) + le32(0) + le32(1000)) +
+                   plus(0x401C, 0x8000,
+                        le32(0xFF000000) + le32(0) + le32(0xFFFFFFFF) + f32s({0, 0, 0, 0}));
+        QTest::newRow("transforms of NaN") << plus(0x402A, 0, f32s({NAN, 0, 0, NAN, 0, 0})) +
+                                                  plus(0x402E, 0, f32s({0, 0})) +
+                                                  plus(0x4030, 3, f32s({INFINITY}));
+        QTest::newRow("restore without save, many saves")
+            << plus(0x4026, 0, le32(9)) + plus(0x4025, 0, le32(1)).repeated(3000);
+        QTest::newRow("record header cut short") << plus(0x4002, 0, {}).left(6);
+    }
+    void emfPlusHostileData() {
+        QFETCH(QByteArray, bad);
+        EmfWriter blank(QSize(100, 50));
+        const QByteArray emf =
+            withComments(blank.finish(), {plusHeader(false) + bad, plusBlueRect()});
+        const Picture pic = DecodePicture(emf, "emf", nullptr);
+        QVERIFY(!pic.isNull());
+        const QImage shown = pic.render(QSize(200, 100));
+        QCOMPARE(QColor(shown.pixel(50, 40)), QColor(Qt::blue));
     }
 
     // Our writer's EMF drawn at twice its size lands where it was drawn.
