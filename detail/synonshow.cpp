@@ -50,20 +50,12 @@ TfrmSynonShow::TfrmSynonShow(QWidget* parent)
     body->addWidget(redData, 1);
     box->addLayout(body, 1);
     thlFound.redText = redData;
-    pnlEdit = new QWidget(this);
-    pnlEdit->setObjectName(QStringLiteral("pnlEdit"));
-    auto* row = new QHBoxLayout(pnlEdit);
-    row->setContentsMargins(0, 2, 0, 0);
-    auto button = [&](const char* name) {
-        auto* b = new QPushButton(pnlEdit);
-        b->setObjectName(QString::fromLatin1(name));
-        row->addWidget(b);
-        return b;
-    };
-    btnEdit = button("btnEdit");
-    btnDelete = button("btnDelete");
-    btnSave = button("btnSave");
-    btnCancel = button("btnCancel");
+    pnlEdit = st::app::ButtonRow(this, "pnlEdit",
+                                 {{&btnEdit, "btnEdit"},
+                                  {&btnDelete, "btnDelete"},
+                                  {&btnSave, "btnSave"},
+                                  {&btnCancel, "btnCancel"}});
+    auto* row = static_cast<QHBoxLayout*>(pnlEdit->layout());
     row->addStretch();
     pnlEdit->hide();  // a window shows it for users who may edit
     box->addWidget(pnlEdit);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -65,6 +66,18 @@ void StepButtons(QWidget* parent, QBoxLayout* box,
         (*out)->setFocusPolicy(Qt::NoFocus);
         box->addWidget(*out);
     }
+}
+
+QWidget* ButtonRow(QWidget* parent, const char* name,
+                   std::initializer_list<std::pair<QPushButton**, const char*>> buttons) {
+    auto* panel = Named<QWidget>(parent, name);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 2, 0, 0);
+    for (const auto& [out, button] : buttons) {
+        *out = Named<QPushButton>(panel, button);
+        row->addWidget(*out);
+    }
+    return panel;
 }
 
 }  // namespace st::app

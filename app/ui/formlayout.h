@@ -30,4 +30,9 @@ W* Named(QWidget* parent, const char* name) {
 void StepButtons(QWidget* parent, QBoxLayout* box,
                  std::initializer_list<std::pair<QPushButton**, const char*>> buttons);
 
+// An edit row: a panel named `name` holding the buttons (made and stored in
+// place) in a horizontal layout that callers may add to.
+QWidget* ButtonRow(QWidget* parent, const char* name,
+                   std::initializer_list<std::pair<QPushButton**, const char*>> buttons);
+
 }  // namespace st::app
