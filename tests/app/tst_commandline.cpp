@@ -30,6 +30,7 @@
 #include "db/query.h"
 #include "detail/detail.h"
 #include "search/selector.h"
+#include "tests/app/programtesthelp.h"
 #include "tools/builder.h"
 #include "tree/treev.h"
 #include "users/login.h"
@@ -149,32 +150,6 @@ struct Rights : st::users::LoginRights {
     void setPictureEditing(bool on) override { right = on; }
     void ChangeLoginID() override {}
 };
-
-class ModalWatcher : public QObject {
-  public:
-    QStringList seen;
-    std::function<void(QWidget*)> answer = [](QWidget* w) { w->close(); };
-    ModalWatcher() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == last_) return;
-            last_ = w;
-            seen << w->objectName();
-            answer(w);
-        });
-        timer_.start(5);
-    }
-
-  private:
-    QTimer timer_;
-    QWidget* last_ = nullptr;
-};
-
-EditionSwitches noLogin() {
-    EditionSwitches e;
-    e.askLogin = false;
-    return e;
-}
 
 // A window number no process has.
 constexpr qint64 kNoWindow = 4'000'000'000;
@@ -558,7 +533,7 @@ class TestCommandLine : public QObject {
     // -r shows the referred list's cross-reference result at once, alone.
     void crossReferenceAtStart() {
         Program p(noLogin());
-        ModalWatcher modal;
+        ModalAnswerer modal([](QWidget* w) { w->close(); });
         const int syid = synonymOf(11);
         QVERIFY(p.start("searchtool", {QStringLiteral("-r%1").arg(syid)}));
         QVERIFY(modal.seen.isEmpty());  // no selector
@@ -579,7 +554,7 @@ class TestCommandLine : public QObject {
     // With the login still due, -r waits for the ordinary start.
     void crossReferenceWithLoginDue() {
         Program p;
-        ModalWatcher modal;
+        ModalAnswerer modal([](QWidget* w) { w->close(); });
         modal.answer = [](QWidget* w) { w->close(); };
         QVERIFY(!p.start("searchtool", {"-r17", "-w0"}));
         QCOMPARE(modal.seen, QStringList{"frmLogin"});
@@ -590,7 +565,7 @@ class TestCommandLine : public QObject {
     // excluded one too, without the selector.
     void searchAtStartShowsEveryList() {
         Program p(noLogin());
-        ModalWatcher modal;
+        ModalAnswerer modal([](QWidget* w) { w->close(); });
         QVERIFY(p.start("searchtool", {"-l1", "-en", "Насоси"}));
         QVERIFY(modal.seen.isEmpty());
         QCOMPARE(p.frmSearchResults->limode, 1);
@@ -610,7 +585,7 @@ class TestCommandLine : public QObject {
         ReplyServer launcher(name, "44\n");
         QVERIFY(launcher.startListening());
         Program p;  // the login is asked in this edition
-        ModalWatcher modal;
+        ModalAnswerer modal([](QWidget* w) { w->close(); });
         QVERIFY(p.start("searchtool",
                         {"-l2", "-q1", QStringLiteral("-w%1").arg(kNoWindow), "-en", "-tНасос%"}));
         QVERIFY(modal.seen.isEmpty());  // no login window, no selector

@@ -24,6 +24,7 @@
 #include "app/ui/labelbinding.h"
 #include "app/ui/messages.h"
 #include "search/selector.h"
+#include "tests/app/programtesthelp.h"
 #include "text/richcharset.h"
 #include "tools/builder.h"
 #include "tree/treebutt.h"
@@ -40,34 +41,6 @@ const char* kFixture = R"({
 })";
 
 const QString kProgram = QStringLiteral(ST_BIN_DIR "/searchtool");
-
-// Answers whatever modal window comes up while the event loop runs.
-class ModalAnswerer : public QObject {
-  public:
-    std::function<void(QWidget*)> answer;
-    QStringList seen;
-    ModalAnswerer() {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == last_) return;
-            last_ = w;
-            seen << w->objectName();
-            if (answer) answer(w);
-        });
-        timer_.start();
-    }
-
-  private:
-    QTimer timer_;
-    QWidget* last_ = nullptr;
-};
-
-EditionSwitches noLogin() {
-    EditionSwitches e;
-    e.askLogin = false;
-    return e;
-}
 
 }  // namespace
 
