@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -254,10 +255,36 @@ void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 struct ColumnCache {
     FileStamp stamp;
     // Entry_ID -> row index. Ids may be anything an Access autonumber gives
-    // (random, negative), so the map's size follows the rows, not the ids.
-    std::unordered_map<sqlite3_int64, int> slot;
+    // (random, negative), so the index's size follows the rows, not the ids:
+    // a table from the smallest id when they lie close together (the usual
+    // case, and the cheapest lookup in the search's hot loop), a hash map else.
+    sqlite3_int64 base = 0;
+    std::vector<int> dense;
+    std::unordered_map<sqlite3_int64, int> sparse;
     std::vector<std::array<std::string, 4>> values;
     std::vector<std::array<bool, 4>> isNull;
+
+    int rowOf(sqlite3_int64 id) const {
+        if (!dense.empty()) {
+            const sqlite3_int64 at = id - base;
+            return at >= 0 && at < sqlite3_int64(dense.size()) ? dense[size_t(at)] : -1;
+        }
+        const auto it = sparse.find(id);
+        return it == sparse.end() ? -1 : it->second;
+    }
+    void index(const std::vector<sqlite3_int64>& ids) {
+        if (ids.empty()) return;
+        const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+        const unsigned long long span = static_cast<unsigned long long>(*hi - *lo) + 1;
+        if (span <= 2 * ids.size() + 1024) {
+            base = *lo;
+            dense.assign(size_t(span), -1);
+            for (size_t r = 0; r < ids.size(); ++r) dense[size_t(ids[r] - base)] = int(r);
+        } else {
+            sparse.reserve(ids.size());
+            for (size_t r = 0; r < ids.size(); ++r) sparse.emplace(ids[r], int(r));
+        }
+    }
 };
 
 std::unordered_map<sqlite3*, std::unique_ptr<ColumnCache>>& caches() {
@@ -271,9 +298,9 @@ void cachedLikeFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const sqlite3_int64 rowid = sqlite3_value_int64(argv[1]);
     const int column = sqlite3_value_int(argv[2]);
     if (column < 0 || column > 3) return sqlite3_result_null(ctx);
-    const auto at = cache->slot.find(rowid);
-    if (at == cache->slot.end()) return sqlite3_result_null(ctx);
-    const size_t row = size_t(at->second);
+    const int found = cache->rowOf(rowid);
+    if (found < 0) return sqlite3_result_null(ctx);
+    const size_t row = size_t(found);
     if (cache->isNull[row][size_t(column)]) return sqlite3_result_null(ctx);
     std::unique_ptr<CompiledLike> once;
     auto* pattern = static_cast<CompiledLike*>(sqlite3_get_auxdata(ctx, 0));
@@ -341,9 +368,9 @@ void RefreshSearchColumnCache(sqlite3* db) {
         sqlite3_finalize(st);
         return;  // no table: every lookup answers NULL
     }
+    std::vector<sqlite3_int64> ids;  // Entry_ID is the key: no two rows share one
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite3_column_int64(st, 0);
-        if (!c.slot.emplace(id, int(c.values.size())).second) continue;
+        ids.push_back(sqlite3_column_int64(st, 0));
         c.values.emplace_back();
         c.isNull.emplace_back();
         for (int k = 0; k < 4; ++k) {
@@ -355,6 +382,7 @@ void RefreshSearchColumnCache(sqlite3* db) {
         }
     }
     sqlite3_finalize(st);
+    c.index(ids);
     c.stamp = stamp;
 }
 
