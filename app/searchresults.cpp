@@ -411,6 +411,25 @@ void TfrmSearchResults::notesChanged(int entry) {
         cshAddit->FillBox(-1, false);
 }
 
+void TfrmSearchResults::FirstPictInserted(int cuid) {
+    trView->SetPictureIcon(cuid, true);
+}
+
+void TfrmSearchResults::LastPictDeleted(int cuid) {
+    trView->SetPictureIcon(cuid, false);
+}
+
+void TfrmSearchResults::picturesChanged(const QList<int>& gained, const QList<int>& lost) {
+    for (int id : gained) FirstPictInserted(id);
+    for (int id : lost) LastPictDeleted(id);
+    // A page that follows the tree shows its entry again; one that does not
+    // forgets it, so the next showing reads the pictures anew.
+    if (trView->isRegisteredShower(famPict->shower()))
+        famPict->FillPictures(famPict->fig_eccn_shown, true);
+    else
+        famPict->FillPictures(-1, false);
+}
+
 void TfrmSearchResults::pgcTextPictChanging(int leaving) {
     if (!wired_) return;
     if (textViewerOf(leaving)) trView->silentShower(ashPrevi->shower());

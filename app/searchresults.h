@@ -90,6 +90,12 @@ class TfrmSearchResults : public QWidget {
     // Annotations of an entry changed elsewhere: the notes page refills
     // when it is shown, else reloads when next shown.
     void notesChanged(int entry);
+    // The picture icon of an entry that got its first picture or lost its
+    // last one (the stored markers were written with the picture).
+    void FirstPictInserted(int cuid);
+    void LastPictDeleted(int cuid);
+    // Pictures were added, changed or deleted elsewhere: icons and the page.
+    void picturesChanged(const QList<int>& gained, const QList<int>& lost);
     void pgcTextPictChanging(int leaving);
     void pgcTextPictChange();
     void sshPreviShow();

@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -14,13 +16,16 @@
 #include "app/ui/datamodule.h"
 #include "app/ui/formlayout.h"
 #include "app/ui/messages.h"
+#include "db/database.h"
 #include "detail/comments.h"
 #include "detail/commentspage.h"
 #include "detail/detailtext.h"
 #include "detail/nameshower.h"
 #include "detail/synonshow.h"
 #include "detail/terms.h"
+#include "pictures/editfigure.h"
 #include "pictures/picturesframe.h"
+#include "pictures/picturestore.h"
 #include "search/quicksearch.h"
 #include "text/arshower.h"
 #include "text/richview.h"
@@ -122,17 +127,140 @@ void TfrmDetail::buildPicturesPage() {
     leftBox->addWidget(lshPicture);
     sshPicture = st::app::Named<TfrmSynonShow>(left, "sshPicture");
     leftBox->addWidget(sshPicture, 1);
-    famPictures = new st::pictures::TfamPictures({.heading = false, .saveButton = true}, Splitter3);
-    Splitter3->addWidget(left);
-    Splitter3->addWidget(famPictures);
-    Splitter3->setStretchFactor(1, 2);
-    pnlPictureEdit = st::app::Named<QWidget>(tsPictu, "pnlPictureEdit");
+    // The edit row sits under the pictures: while it shows, the splitter
+    // cannot squeeze the right side below the row's own width.
+    auto* right = st::app::Named<QWidget>(Splitter3, "pnlPictureRight");
+    auto* rightBox = new QVBoxLayout(right);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    famPictures = new st::pictures::TfamPictures({.heading = false, .saveButton = true}, right);
+    rightBox->addWidget(famPictures, 1);
+    pnlPictureEdit = st::app::ButtonRow(
+        right, "pnlPictureEdit",
+        {{&btnNewFig, "btnNewFig"}, {&btnRenFig, "btnRenFig"}, {&btnDelFig, "btnDelFig"}});
     pnlPictureEdit->hide();
-    page->addWidget(pnlPictureEdit);
+    rightBox->addWidget(pnlPictureEdit);
+    Splitter3->addWidget(left);
+    Splitter3->addWidget(right);
+    Splitter3->setStretchFactor(1, 2);
+    using st::app::Guarded;
+    connect(btnNewFig, &QPushButton::clicked, this, Guarded([this] { btnNewFigClick(); }));
+    connect(btnRenFig, &QPushButton::clicked, this, Guarded([this] { btnRenFigClick(); }));
+    connect(btnDelFig, &QPushButton::clicked, this, Guarded([this] { btnDelFigClick(); }));
+    connect(famPictures, &st::pictures::TfamPictures::filled, this, [this] { picturesListed(); });
+}
+
+void TfrmDetail::setEditFigureDialog(st::pictures::TfrmEditFigure* dialog) {
+    frmEditFigure_ = dialog;
+}
+
+void TfrmDetail::picturesListed() {
+    using Fill = st::pictures::TfamPictures::FillResult;
+    const Fill result = famPictures->lastFill;
+    pnlPictureEdit->setVisible(showPicEdit && result != Fill::NoEntry &&
+                               pgMain->currentWidget() == tsPictu);
+    const bool tabs = famPictures->tcoImages->count() > 0;
+    btnNewFig->setEnabled(result == Fill::Listed);
+    btnRenFig->setEnabled(result == Fill::Listed && tabs);
+    btnDelFig->setEnabled(result == Fill::Listed && tabs);
+}
+
+template <class F>
+bool TfrmDetail::storing(F&& write) {
+    st::db::Database* db = tree_ ? tree_->database() : nullptr;
+    if (!db) return false;
+    try {
+        const st::app::BusyCursor busy;
+        write(*db);
+    } catch (const st::db::DbError& e) {
+        st::app::ShowMessage(e.text());
+        return false;
+    }
+    return true;
+}
+
+void TfrmDetail::btnNewFigClick() {
+    using namespace st::pictures;
+    const int entry = famPictures->fig_eccn_shown;
+    if (!frmEditFigure_ || entry <= 0) return;
+    frmEditFigure_->Prepare();
+    frmEditFigure_->surePicOrigins(famPictures->tbcPicors);
+    frmEditFigure_->SelectOrigin(famPictures->tbcPicors->currentIndex());
+    if (frmEditFigure_->exec() != QDialog::Accepted) return;
+    StoreResult stored;
+    if (!storing(
+            [&](st::db::Database& db) { stored = AddPicture(db, frmEditFigure_->Record(entry)); }))
+        return;
+    const bool inherited = famPictures->fig_real_shown != entry;
+    if (inherited) {
+        // The page listed an ancestor's pictures: now the entry's own.
+        famPictures->FillPictures(entry, true);
+    } else {
+        const QString title = stored.title.isEmpty()
+                                  ? TfamPictures::untitledTitle(famPictures->tcoImages->count() + 1)
+                                  : stored.title;
+        famPictures->addPictureTab(stored.pictureId, title);
+        if (famPictures->tcoImages->count() == 1) famPictures->FillPictures(entry, true);
+        picturesListed();
+    }
+    emit picturesChanged(stored.marks.gained, stored.marks.lost);
+}
+
+void TfrmDetail::btnRenFigClick() {
+    using namespace st::pictures;
+    const int picture = famPictures->selectedPictureId();
+    if (picture <= 0) return btnNewFigClick();
+    st::db::Database* db = tree_ ? tree_->database() : nullptr;
+    if (!frmEditFigure_ || !db) return;
+    const StoredPicture row = LoadStoredPicture(*db, picture);
+    if (!row.found) return;
+    frmEditFigure_->Prepare(row.title, famPictures->mmoDecription->toPlainText(), row.bytes,
+                            row.ext);
+    frmEditFigure_->surePicOrigins(famPictures->tbcPicors);
+    frmEditFigure_->SelectOrigin(famPictures->tbcPicors->currentIndex(), row.originId);
+    if (frmEditFigure_->exec() != QDialog::Accepted) return;
+    const int entry = famPictures->fig_eccn_shown;
+    std::optional<StoreResult> stored;
+    if (!storing([&](st::db::Database& d) {
+            stored = ChangePicture(d, picture, frmEditFigure_->Record(entry));
+        }))
+        return;
+    if (!stored) return;  // deleted meanwhile
+    if (famPictures->fig_real_shown != entry) {
+        // An ancestor's picture moved to the entry shown.
+        famPictures->FillPictures(entry, true);
+    } else {
+        const int tab = famPictures->tcoImages->currentIndex();
+        if (!stored->title.isEmpty()) famPictures->tcoImages->setTabText(tab, stored->title);
+        famPictures->tcoImagesChange();
+    }
+    emit picturesChanged(stored->marks.gained, stored->marks.lost);
+}
+
+void TfrmDetail::btnDelFigClick() {
+    using namespace st::pictures;
+    const int picture = famPictures->selectedPictureId();
+    st::db::Database* db = tree_ ? tree_->database() : nullptr;
+    if (picture <= 0 || !db || !LoadStoredPicture(*db, picture).found) return;
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    static const st::app::WordTable none;
+    const int lang = dm ? dm->languageNumber() : 0;
+    if (!st::app::AskYesNo(st::app::ComposeText(st::app::TextId::detDeleteQuestion, lang, none),
+                           st::app::ComposeText(st::app::TextId::detDeleteTitle, lang, none)))
+        return;
+    std::optional<MarkChanges> marks;
+    if (!storing([&](st::db::Database& d) { marks = DeletePicture(d, picture); })) return;
+    if (!marks) return;
+    QTabBar* tabs = famPictures->tcoImages;
+    tabs->removeTab(tabs->currentIndex());
+    if (tabs->count() == 0)
+        famPictures->FillPictures(famPictures->fig_eccn_shown, true);
+    else
+        famPictures->tcoImagesChange();
+    picturesListed();
+    emit picturesChanged(marks->gained, marks->lost);
 }
 
 void TfrmDetail::FormCreate() {
-    fig_eccn_shown = -2;
     showPicEdit = false;
     st::app::TdmMain* dm = st::app::TdmMain::instance();
     static const st::app::WordTable none;
@@ -196,6 +324,7 @@ void TfrmDetail::ChangeLoginID() {
     st::app::TdmMain* dm = st::app::TdmMain::instance();
     const bool expert = dm && !dm->is_Anonymous && dm->login_id > 0;
     cshGeneral->pnlEdit->setVisible(showPicEdit);
+    picturesListed();
     tshCommen->cshMine->expert_id = dm ? dm->login_id : -2;
     tshCommen->loginName = dm ? dm->login_name : QString();
     tshCommen->showPicEdit = showPicEdit;
@@ -215,6 +344,7 @@ QList<st::tree::proArShower> TfrmDetail::viewersOf(int page) const {
 }
 
 void TfrmDetail::pgMainChanging(int leaving) {
+    if (pgMain->widget(leaving) == tsPictu) pnlPictureEdit->hide();
     if (!wired_) return;
     for (const st::tree::proArShower& s : viewersOf(leaving)) tree_->silentShower(s);
     if (pgMain->widget(leaving) == tshCommen) tshCommen->closeComments();
@@ -224,6 +354,8 @@ void TfrmDetail::pgMainChange() {
     // A hidden window registers nothing: showing it does.
     if (!wired_ || !isVisible()) return;
     for (const st::tree::proArShower& s : viewersOf(pgMain->currentIndex())) tree_->addShower(s);
+    // The page may come back to the entry it showed, without a refill.
+    if (pgMain->currentWidget() == tsPictu) picturesListed();
 }
 
 void TfrmDetail::showEvent(QShowEvent* e) {

@@ -21,7 +21,8 @@ class TfamTreeV;
 
 namespace st::pictures {
 class TfamPictures;
-}
+class TfrmEditFigure;
+}  // namespace st::pictures
 
 namespace st::detail {
 
@@ -61,6 +62,12 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     // The viewers registered while page `page` is on display.
     QList<st::tree::proArShower> viewersOf(int page) const;
 
+    // Picture editing on the pictures page, through the edit dialog.
+    void setEditFigureDialog(st::pictures::TfrmEditFigure* dialog);
+    void btnNewFigClick();
+    void btnRenFigClick();
+    void btnDelFigClick();
+
     QLabel* lbCaption;
     QTabWidget* pgMain;
     TfamDetailText* tsText;
@@ -76,13 +83,12 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     QLabel* lshPicture;
     TfrmSynonShow* sshPicture;
     st::pictures::TfamPictures* famPictures;
-    QWidget* pnlPictureEdit;  // picture editing: not offered yet
+    QWidget* pnlPictureEdit;  // shown to users who may edit pictures
+    QPushButton *btnNewFig, *btnRenFig, *btnDelFig;
     QCheckBox* chkOnTop;
     QLabel* Label1;
     QPushButton* btClose;
 
-    int fig_eccn_shown = -2;
-    int fig_real_shown = -1;
     bool showPicEdit = false;
     QString text_caption_sep, text_caption_suffix;
 
@@ -90,6 +96,9 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     // Annotations of an entry were saved or deleted here: other views of
     // them refresh.
     void annotationsChanged(int entry);
+    // Pictures were stored or deleted: entries that got their first own
+    // picture and those that lost their last one.
+    void picturesChanged(const QList<int>& gained, const QList<int>& lost);
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -97,6 +106,11 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
 
   private:
     void buildPicturesPage();
+    // The edit row after each fill of the pictures page.
+    void picturesListed();
+    // Runs one picture write; a refused write is told and changes nothing.
+    template <class F>
+    bool storing(F&& write);
     void FormShow();
     void FormHide();
     st::tree::proArShower captionShower() {
@@ -105,6 +119,7 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     QString caption(const QString& middle) const;
 
     st::app::EditionSwitches ed_;
+    QPointer<st::pictures::TfrmEditFigure> frmEditFigure_;
     QPointer<st::tree::TfamTreeV> tree_;  // registrations are taken back if it outlives us
     QStringList* shabs_ = nullptr;
     bool wired_ = false;

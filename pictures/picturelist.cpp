@@ -116,9 +116,11 @@ PictureListing ListPictures(Database& db, int nid, const ListingOptions& options
 
 StoredPicture LoadStoredPicture(Database& db, int pictureId) {
     StoredPicture p;
+    const bool origins = db.hasColumn(st::db::tables::Pictures, QStringLiteral("PictureOrigin_ID"));
     Statement st(db.handle(),
                  QStringLiteral("select Entry_ID, PictureTitle, PictureCaption, PictureExt, "
-                                "Picture from List_pictures where Picture_ID=?"));
+                                "Picture, %1 from List_pictures where Picture_ID=?")
+                     .arg(origins ? QStringLiteral("PictureOrigin_ID") : QStringLiteral("null")));
     st.bind(1, pictureId);
     if (!st.step()) return p;
     p.found = true;
@@ -127,6 +129,7 @@ StoredPicture LoadStoredPicture(Database& db, int pictureId) {
     p.caption = st.textValue(2);
     p.ext = st.textValue(3).trimmed();
     p.bytes = st.value(4).toByteArray();
+    if (!st.value(5).isNull()) p.originId = st.intValue(5);
     return p;
 }
 

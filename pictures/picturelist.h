@@ -66,6 +66,7 @@ struct StoredPicture {
     int entryId = 0;
     QString title, caption, ext;
     QByteArray bytes;
+    std::optional<int> originId;
     PictureKind kind() const { return KindForExtension(ext); }
 };
 StoredPicture LoadStoredPicture(st::db::Database& db, int pictureId);

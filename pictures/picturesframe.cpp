@@ -61,6 +61,12 @@ QString UntitledWord() {
     return QStringLiteral("Picture ");
 }
 
+// Sets lastFill and signals it on every way out of a fill.
+struct FillEnd {
+    TfamPictures* frame;
+    ~FillEnd() { emit frame->filled(); }
+};
+
 }  // namespace
 
 // ---- the picture control --------------------------------------------------
@@ -194,6 +200,8 @@ void TfamPictures::FillPictures(int nid, bool freget) {
     if (!freget && nid == fig_eccn_shown) return;
     fig_eccn_shown = nid;
     fig_real_shown = -1;
+    lastFill = FillResult::NoEntry;
+    const FillEnd end{this};
     clearAll();
     if (nid <= 0 || !db_) return;
     ListingOptions options;
@@ -206,9 +214,11 @@ void TfamPictures::FillPictures(int nid, bool freget) {
         listing = ListPictures(*db_, nid, options);
     } catch (const st::db::DbError&) {
         // An unreadable picture table leaves the page empty.
+        lastFill = FillResult::Failed;
         return;
     }
     if (!listing.entryFound) return;
+    lastFill = FillResult::Listed;
     if (lblCaption) lblCaption->setText(listing.entryTitle);
     fig_real_shown = listing.ownerId;
     {
@@ -223,6 +233,22 @@ void TfamPictures::FillPictures(int nid, bool freget) {
         showPlaceholder(listing.placeholder);
     else
         tcoImagesChange();
+}
+
+QString TfamPictures::untitledTitle(int n) {
+    return UntitledWord() + QString::number(n);
+}
+
+int TfamPictures::selectedPictureId() const {
+    const int i = tcoImages->currentIndex();
+    return i < 0 ? 0 : tcoImages->tabData(i).toInt();
+}
+
+void TfamPictures::addPictureTab(int pictureId, const QString& title) {
+    const int at = tcoImages->addTab(title);
+    tcoImages->setTabData(at, pictureId);
+    // The first tab is selected (and shown) as it is added.
+    tcoImages->setCurrentIndex(at);
 }
 
 void TfamPictures::tcoImagesChange() {

@@ -66,6 +66,19 @@ class TfamPictures : public QWidget {
     void tcoImagesChange();
     void tbcPicorsChange();
     void btnSavePictClick();
+    // Adds a tab for a newly stored picture, selects it and shows it.
+    void addPictureTab(int pictureId, const QString& title);
+    // The caption an untitled picture gets as the n-th untitled one.
+    static QString untitledTitle(int n);
+    // The stored picture on display (found is false for none or a placeholder).
+    const StoredPicture& shownPicture() const { return shown_; }
+    // The selected picture tab's picture id, 0 for none.
+    int selectedPictureId() const;
+
+    // How the last FillPictures ended.
+    enum class FillResult { NoEntry, Failed, Listed };
+    FillResult lastFill = FillResult::NoEntry;
+
     // Writes the picture shown to path in its stored format; false with
     // *error when nothing real is shown or the file cannot be written.
     bool SavePicture(const QString& path, QString* error) const;
@@ -82,6 +95,10 @@ class TfamPictures : public QWidget {
     int fig_eccn_shown = -2;
     int fig_real_shown = -1;  // whose pictures are listed, -1 for a placeholder
     bool withOrigins = false;
+
+  signals:
+    // After every FillPictures: lastFill, the tabs and fig_real_shown are new.
+    void filled();
 
   private:
     void clearAll();

@@ -19,13 +19,6 @@ namespace st::tree {
 
 using st::db::Query;
 
-namespace {
-const QString kPicChildren = QStringLiteral(
-    "Select Entry_ID, Picture_key\n"
-    "from List_Entries\n"
-    "where Parent_ID=:pap");
-}  // namespace
-
 RepaintSuspender::RepaintSuspender(QWidget* w) : w_(w), was_(w->updatesEnabled()) {
     w_->setUpdatesEnabled(false);
 }
@@ -39,7 +32,6 @@ TfamTreeV::TfamTreeV(QWidget* parent)
       qrySelectAll(nullptr, kWholeListSQL),
       tblEntries(nullptr, QStringLiteral("LIST_ENTRIES"), QStringLiteral("PrimaryKey")),
       qryGetHeads(nullptr, kHeadsSQL),
-      quePicChild(nullptr, kPicChildren),
       model_(new EntryTreeModel(this)) {
     setObjectName(QStringLiteral("famTreeV"));
     auto* box = new QVBoxLayout(this);
@@ -80,7 +72,6 @@ void TfamTreeV::SetDatabase(st::db::Database* db) {
     qrySelectAll.setDatabase(db);
     tblEntries.setDatabase(db);
     qryGetHeads.setDatabase(db);
-    quePicChild.setDatabase(db);
     lckEntries = 0;
 }
 
@@ -505,60 +496,12 @@ int TfamTreeV::GetNodeByID(int cuid) const {
     return model_->findId(cuid);
 }
 
-void TfamTreeV::MarkHavingPictures(int cuid) {
-    OpenTable();
-    {
-        st::db::Transaction tr(*db_);
-        if (tblEntries.findKey({cuid})) {
-            tblEntries.edit();
-            tblEntries.setField(QStringLiteral("Picture_key"), 1);
-            tblEntries.post();
-            for (int p = tblEntries.field(QStringLiteral("Parent_ID")).toInt();
-                 p > 0 && tblEntries.findKey({p});
-                 p = tblEntries.field(QStringLiteral("Parent_ID")).toInt()) {
-                if (tblEntries.field(QStringLiteral("Picture_key")).toInt() != 0) break;
-                tblEntries.edit();
-                tblEntries.setField(QStringLiteral("Picture_key"), 2);
-                tblEntries.post();
-            }
-        }
-        tr.commit();
-    }
-    CloseTable();
-}
-
-void TfamTreeV::MarkNoPictures(int cuid) {
-    auto childHasPictures = [this](int id) {
-        quePicChild.setParam(QStringLiteral("pap"), id);
-        bool any = false;
-        for (quePicChild.open(); !quePicChild.eof() && !any; quePicChild.next())
-            any = quePicChild.field(QStringLiteral("Picture_key")).toInt() != 0;
-        quePicChild.close();
-        return any;
-    };
-    OpenTable();
-    {
-        st::db::Transaction tr(*db_);
-        const int v = childHasPictures(cuid) ? 2 : 0;
-        if (tblEntries.findKey({cuid})) {
-            tblEntries.edit();
-            tblEntries.setField(QStringLiteral("Picture_key"), v);
-            tblEntries.post();
-            if (v == 0) {
-                for (int p = tblEntries.field(QStringLiteral("Parent_ID")).toInt();
-                     p > 0 && tblEntries.findKey({p});
-                     p = tblEntries.field(QStringLiteral("Parent_ID")).toInt()) {
-                    if (tblEntries.field(QStringLiteral("Picture_key")).toInt() != 2) break;
-                    if (childHasPictures(p)) break;
-                    tblEntries.edit();
-                    tblEntries.setField(QStringLiteral("Picture_key"), 0);
-                    tblEntries.post();
-                }
-            }
-        }
-        tr.commit();
-    }
-    CloseTable();
+void TfamTreeV::SetPictureIcon(int cuid, bool hasPictures) {
+    const int node = GetNodeByID(cuid);
+    if (node < 0) return;
+    model_->setNodeState(node, hasPictures ? (model_->node(node).data < 0 ? 3 : 2) : 0);
+    const QModelIndex index = model_->indexOfNode(node);
+    emit model_->dataChanged(index, index, {Qt::DecorationRole});
 }
 
 }  // namespace st::tree

@@ -41,7 +41,6 @@ class TfamTreeV : public QWidget {
     st::db::Query qrySelectAll;
     st::db::TableCursor tblEntries;
     st::db::Query qryGetHeads;
-    st::db::Query quePicChild;
     int lckEntries = 0;
     QList<arrArShower> liShower;
     int kvShower() const { return int(liShower.size()); }
@@ -100,8 +99,9 @@ class TfamTreeV : public QWidget {
     int GetNodeByID(int cuid) const;  // node index or -1
     int selectedNode() const;
     void selectNode(int node);  // makes it visible and announces it
-    void MarkHavingPictures(int cuid);
-    void MarkNoPictures(int cuid);
+    // The picture icon of the node standing for cuid (the selected node
+    // first): only entries with pictures of their own carry one.
+    void SetPictureIcon(int cuid, bool hasPictures);
 
     // Text normalisation, shared with searching and highlighting.
     static QString MakePlaneString(const QString& sti);

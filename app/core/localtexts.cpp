@@ -60,6 +60,15 @@ const TextRow kTexts[] = {
      u" - "},  // detail window caption, before the entry's code
     {TextId::detCaptionSuffix, nullptr, u" Details", u">",
      u" Detaily"},  // detail window caption, after the code
+    {TextId::detDeleteQuestion, nullptr,
+     u"You know what will happen. \r\nAre you sure that you want it?", nullptr,
+     u"Viete, иo sa stane. \r\nSte si istэ, ћe to chcete?"},  // before deleting a picture
+    {TextId::detDeleteTitle, nullptr, u"Confirm deletion", nullptr,
+     u"Potvrdiќ zrъљenie"},  // title of that question
+    {TextId::detTermsHeading, nullptr, u"Definition of terms:", nullptr,
+     u"Definнcia pojmov:"},  // heading of printed and saved terms
+    {TextId::detUserLabel, nullptr, u", User: ", nullptr,
+     u", Uћivateѕ: "},  // user label of the print header
 };
 
 const TextRow& row(TextId id) {

@@ -31,6 +31,10 @@ enum class TextId {
     noEntryFound,
     detCaptionSep,
     detCaptionSuffix,
+    detDeleteQuestion,
+    detDeleteTitle,
+    detTermsHeading,
+    detUserLabel,
 };
 
 // The language number of a set from its LangPack text (-1 when not a number).

@@ -23,6 +23,14 @@ void ShowMessage(const QString& text) {
     box.exec();
 }
 
+bool AskYesNo(const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void SetApplicationTitle(const QString& title) {
     applicationTitle() = title;
 }

@@ -13,6 +13,9 @@ using MessageHook = std::function<void(const QString&)>;
 // Returns the previous hook; an empty hook restores the message box.
 MessageHook SetMessageHook(MessageHook hook);
 
+// A question with Yes and No, No being the default; true for Yes.
+bool AskYesNo(const QString& text, const QString& title);
+
 // The application title: the caption of the message boxes. Kept apart from
 // the toolkit's display name, which it would append to every window title.
 void SetApplicationTitle(const QString& title);

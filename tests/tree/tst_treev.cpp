@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -372,36 +373,23 @@ class TestTreeV : public QObject {
         QCOMPARE(t->GetNodeByID(777), -1);
     }
 
-    void pictureFlags() {
-        QTemporaryDir d;
-        QFile::copy(dir.filePath("t.db"), d.filePath("w.db"));
-        auto w = Database::open(d.filePath("w.db"));
-        TfamTreeV t;
-        t.SetDatabase(w.get());
-        auto key = [&](int id) {
-            Query q(
-                w.get(),
-                QStringLiteral("select Picture_key from List_Entries where Entry_ID=%1").arg(id));
-            q.open();
-            return q.field(0).toInt();
-        };
-        QCOMPARE(key(13), 1);
-        QCOMPARE(key(12), 2);
-        t.MarkHavingPictures(14);
-        QCOMPARE(key(14), 1);
-        QCOMPARE(key(13), 1);  // the climb stops at the first marked ancestor
-        t.MarkNoPictures(13);  // its child still has pictures
-        QCOMPARE(key(13), 2);
-        QCOMPARE(key(12), 2);
-        t.MarkNoPictures(14);
-        QCOMPARE(key(14), 0);
-        QCOMPARE(key(13), 0);
-        QCOMPARE(key(12), 0);
-        QCOMPARE(key(10), 0);
-        QCOMPARE(key(1), 0);
-        t.MarkHavingPictures(15);
-        QCOMPARE(key(15), 1);
-        QCOMPARE(key(1), 2);
+    void pictureIconFollowsTheEntry() {
+        auto t = frame();
+        showAll(*t);
+        QSignalSpy changed(t->model(), &QAbstractItemModel::dataChanged);
+        const int n14 = t->GetNodeByID(14);
+        t->SetPictureIcon(14, true);
+        QCOMPARE(t->model()->node(n14).state, quint8(2));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.front().front().toModelIndex(), t->model()->indexOfNode(n14));
+        t->SetPictureIcon(13, false);
+        QCOMPARE(t->model()->node(t->GetNodeByID(13)).state, quint8(0));
+        t->SetPictureIcon(777, true);  // not in the tree: nothing
+        QCOMPARE(changed.size(), 2);
+        Query q;
+        fill(*t, q, "where Entry_ID=14");  // 12 is shown as context now
+        t->SetPictureIcon(12, true);
+        QCOMPARE(t->model()->node(t->GetNodeByID(12)).state, quint8(3));
     }
 
     void levelButtons() {
