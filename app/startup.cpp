@@ -49,6 +49,11 @@ void Program::createWindows() {
     frmDetail->setMainTree(frmSearchResults->trView, &frmSearchResults->HiliShabs);
     QObject::connect(frmDetail, &st::detail::TfrmDetail::annotationsChanged, frmSearchResults,
                      [this](int entry) { frmSearchResults->notesChanged(entry); });
+    frmDetail->setEditFigureDialog(frmEditFigure);
+    QObject::connect(frmDetail, &st::detail::TfrmDetail::picturesChanged, frmSearchResults,
+                     [this](const QList<int>& gained, const QList<int>& lost) {
+                         frmSearchResults->picturesChanged(gained, lost);
+                     });
     frmSearchResults->setZEDDialog(frmZEDCode);
     frmSearchResults->setTreeParamDialog(frmTreeParam);
     frmLogin->setRights(frmDetail);

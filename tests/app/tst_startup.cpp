@@ -23,6 +23,7 @@
 #include "app/ui/datamodule.h"
 #include "app/ui/labelbinding.h"
 #include "app/ui/messages.h"
+#include "detail/detail.h"
 #include "search/selector.h"
 #include "tests/app/programtesthelp.h"
 #include "text/richcharset.h"
@@ -342,6 +343,35 @@ class TestStartup : public QObject {
         QCOMPARE(w.Edit1->cursorPositionAt(QPoint(4, w.Edit1->height() / 2)), 0);
         for (int i = 1; i < row.size(); ++i)  // side by side, none under another
             QVERIFY(row[i]->mapTo(&w, QPoint()).x() > row[i - 1]->mapTo(&w, QPoint()).x());
+    }
+
+    // The detail window edits pictures through the program's edit dialog,
+    // and the main window's tree follows what it stored.
+    void pictureEditingIsWired() {
+        writeIni("[Names]\nDB_Name=fixture.db\n");
+        Program p(noLogin());
+        ModalAnswerer modal([](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        });
+        QVERIFY(p.start(kProgram, {}));
+        runDeferredStart();
+        p.frmSearchResults->Edit1->setText("   ");
+        p.frmSearchResults->btSearchClick();
+        st::tree::TfamTreeV* tree = p.frmSearchResults->trView;
+        QCOMPARE(tree->model()->count(), 2);
+        const int entry = tree->model()->node(1).data;
+        tree->selectNode(1);
+        p.frmDetail->showPicEdit = true;
+        p.frmDetail->show();
+        p.frmDetail->pgMain->setCurrentWidget(p.frmDetail->tsPictu);
+        QVERIFY(p.frmDetail->btnNewFig->isEnabled());
+        p.frmDetail->btnNewFig->click();
+        QCOMPARE(modal.seen.last(), QString("frmEditFigure"));
+        emit p.frmDetail->picturesChanged({entry}, {});
+        QCOMPARE(tree->model()->node(1).state, quint8(2));
+        emit p.frmDetail->picturesChanged({}, {entry});
+        QCOMPARE(tree->model()->node(1).state, quint8(0));
+        p.frmDetail->close();
     }
 
     void editionSwitchesShapeTheMainWindow() {
