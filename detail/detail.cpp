@@ -2,17 +2,24 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDate>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/core/localtexts.h"
+#include "app/core/safefile.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/formlayout.h"
 #include "app/ui/messages.h"
@@ -56,6 +63,10 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
     laws->setContentsMargins(2, 2, 2, 2);
     tnsFullLaw = st::app::Named<TfamNameShower>(tsLaws, "tnsFullLaw");
     laws->addWidget(tnsFullLaw);
+    QWidget* lawOutput = st::app::ButtonRow(
+        tsLaws, "pnlLawOutput", {{&btnSaveLaw, "btnSaveLaw"}, {&btnPrintLaw, "btnPrintLaw"}});
+    static_cast<QHBoxLayout*>(lawOutput->layout())->insertStretch(0);
+    laws->addWidget(lawOutput);
     const st::text::CopyMenu menu = st::text::MakeCopyMenu(tnsFullLaw->redData, this);
     pmeLawCopy = menu.menu;
     icrLawCopy = menu.copy;
@@ -70,6 +81,11 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
         cshGeneral = new TfamComments(tshDodat, true);
         cshGeneral->setObjectName(QStringLiteral("cshGeneral"));
         notes->addWidget(cshGeneral, 1);
+        QWidget* output =
+            st::app::ButtonRow(tshDodat, "pnlCommOutput",
+                               {{&btnSaveComm, "btnSaveComm"}, {&btnPrintComm, "btnPrintComm"}});
+        static_cast<QHBoxLayout*>(output->layout())->insertStretch(0);
+        notes->addWidget(output);
     }
     tshCommen = new TfamCommentsPage;
     for (QWidget* page : {static_cast<QWidget*>(tsText), tsLaws, static_cast<QWidget*>(tsTerms),
@@ -102,8 +118,168 @@ TfrmDetail::TfrmDetail(const st::app::EditionSwitches& ed, QWidget* parent)
         emit annotationsChanged(entry);
     });
     connect(chkOnTop, &QCheckBox::toggled, this, Guarded([this] { chkOnTopClick(); }));
+    buildPrinting();
     resize(640, 520);
     FormCreate();
+}
+
+void TfrmDetail::buildPrinting() {
+    auto label = [this](const char* name, int pixels) {
+        auto* l = st::app::Named<QLabel>(this, name);
+        QFont f(QStringLiteral("Arial Unicode MS"));
+        f.setPixelSize(pixels);
+        l->setFont(f);
+        l->hide();
+        return l;
+    };
+    lbfDate = label("lbfDate", 9);
+    lbfProgName = label("lbfProgName", 11);
+    lbfComment = label("lbfComment", 13);
+    lbfComment->setText(QStringLiteral("Comments to "));
+    for (st::text::TRichView** view : {&redPreprint, &redCaption, &redReasons}) {
+        *view = new st::text::TRichView(this);
+        (*view)->hide();
+    }
+    redPreprint->setObjectName(QStringLiteral("redPreprint"));
+    using st::app::Guarded;
+    const std::pair<QPushButton*, void (TfrmDetail::*)()> actions[] = {
+        {tsText->btnPrint, &TfrmDetail::btnPrintClick},
+        {tsText->btnSaveAsRTF, &TfrmDetail::btnSaveAsRTFClick},
+        {btnPrintLaw, &TfrmDetail::btnPrintLawClick},
+        {btnSaveLaw, &TfrmDetail::btnSaveLawClick},
+        {tsTerms->btnPrintTerm, &TfrmDetail::btnPrintTermClick},
+        {tsTerms->btnSaveTerm, &TfrmDetail::btnSaveTermClick},
+        {btnPrintComm, &TfrmDetail::btnPrintCommClick},
+        {btnSaveComm, &TfrmDetail::btnSaveCommClick},
+        {famPictures->btnPrintPict, &TfrmDetail::btnPrintPictClick}};
+    for (const auto& [button, action] : actions)
+        connect(button, &QPushButton::clicked, this, Guarded([this, a = action] { (this->*a)(); }));
+}
+
+int TfrmDetail::languageNumber() const {
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    return dm ? dm->languageNumber() : 0;
+}
+
+PrintHeader TfrmDetail::printHeader() const {
+    st::app::TdmMain* dm = st::app::TdmMain::instance();
+    static const st::app::WordTable none;
+    PrintHeader h;
+    h.date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+    h.program = dm ? dm->prgName : QString();
+    h.userLabel = st::app::ComposeText(st::app::TextId::detUserLabel, languageNumber(), none);
+    h.login = dm ? dm->login_name : QString();
+    h.dateFont = lbfDate->font();
+    h.programFont = lbfProgName->font();
+    return h;
+}
+
+bool TfrmDetail::buildDocument(PrintDoc doc) {
+    static const st::app::WordTable none;
+    switch (doc) {
+        case PrintDoc::Text:
+            CopyDocument(tsText->ashText->redText, redPreprint);
+            return true;
+        case PrintDoc::Law:
+            CopyDocument(tnsFullLaw->redData, redPreprint);
+            return true;
+        case PrintDoc::Terms: {
+            const QList<QVariant> rows = tsTerms->richTitles();
+            if (rows.isEmpty()) return false;
+            MakeTermPreprint(
+                redPreprint, tsTerms->dbredTerms->document()->defaultFont(), lbCaption->text(),
+                st::app::ComposeText(st::app::TextId::detTermsHeading, languageNumber(), none),
+                rows);
+            return true;
+        }
+        case PrintDoc::Notes:
+            CopyDocument(cshGeneral->redData, redPreprint);
+            InsertHeading(redPreprint, lbfComment->text() + lbCaption->text(), lbfComment->font());
+            return true;
+        case PrintDoc::Picture:
+            break;
+    }
+    return false;
+}
+
+QByteArray TfrmDetail::DocumentRtf(PrintDoc doc) {
+    // The composed text and the law are saved as the views hold them.
+    if (doc == PrintDoc::Text) return tsText->ashText->redText->saveRtf();
+    if (doc == PrintDoc::Law) return tnsFullLaw->redData->saveRtf();
+    return doc != PrintDoc::Picture && buildDocument(doc) ? redPreprint->saveRtf() : QByteArray();
+}
+
+bool TfrmDetail::SaveDocument(PrintDoc doc, const QString& path, QString* error) {
+    const QByteArray rtf = DocumentRtf(doc);
+    if (rtf.isEmpty()) {
+        if (error) *error = QStringLiteral("There is nothing to save on this page.");
+        return false;
+    }
+    return st::app::WriteFileSafely(path, rtf, error);
+}
+
+bool TfrmDetail::PrintDocument(PrintDoc doc, QPrinter* printer) {
+    const st::app::BusyCursor busy;
+    const QString title = PrintJobTitle(doc, languageNumber());
+    if (doc != PrintDoc::Picture) {
+        if (!buildDocument(doc)) return false;
+        PreparePrinting(redPreprint, printHeader());
+        redPreprint->printContent(printer, title);
+        return true;
+    }
+    printer->setDocName(title);
+    // Header band: the entry heading one point larger, after the print header.
+    redPreprint->clear();
+    const QFont reasonsFont = DocumentFont(sshPicture->redData->document()->defaultFont());
+    redPreprint->document()->setDefaultFont(reasonsFont);
+    QFont larger = reasonsFont;
+    larger.setPointSizeF(reasonsFont.pointSizeF() + 1);
+    InsertHeading(redPreprint, lbCaption->text().trimmed(), larger, Qt::AlignLeft);
+    PreparePrinting(redPreprint, printHeader());
+    // The reasons with the kind's name as their heading, two pixels taller.
+    CopyDocument(sshPicture->redData, redReasons);
+    const bool reasonsShown = sshPicture->isVisibleTo(tsPictu);
+    if (reasonsShown && !redReasons->plainText().trimmed().isEmpty()) {
+        QFont taller = reasonsFont;
+        taller.setPointSizeF(reasonsFont.pointSizeF() + 1.5);
+        InsertHeading(redReasons, lshPicture->text() + QStringLiteral(" :"), taller, Qt::AlignLeft);
+    }
+    // Caption band: the picture's title and description, centred.
+    redCaption->clear();
+    const int tab = famPictures->tcoImages->currentIndex();
+    if (tab >= 0) {
+        redCaption->document()->setDefaultFont(DocumentFont(famPictures->mmoDecription->font()));
+        InsertHeading(redCaption,
+                      famPictures->tcoImages->tabText(tab).trimmed() + QStringLiteral(". ") +
+                          famPictures->mmoDecription->toPlainText().trimmed(),
+                      famPictures->mmoDecription->font());
+    }
+    PrintPicturePage(printer, {redPreprint, &famPictures->imgPictur->picture(), redCaption,
+                               redReasons, reasonsShown});
+    return true;
+}
+
+void TfrmDetail::printWithPreview(PrintDoc doc) {
+    if (doc == PrintDoc::Terms && tsTerms->dbgTerms->rowCount() == 0) return;
+    QPrinter printer(QPrinter::HighResolution);
+    SetPrintMargins(&printer);
+    printer.setDocName(PrintJobTitle(doc, languageNumber()));
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("PrintDialog1"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, doc](QPrinter* p) { st::app::RunGuarded([&] { PrintDocument(doc, p); }); });
+    preview.exec();
+}
+
+void TfrmDetail::saveWithDialog(PrintDoc doc) {
+    if (doc == PrintDoc::Terms && tsTerms->dbgTerms->rowCount() == 0) return;
+    QFileDialog dialog(this, QString(), QString(), QStringLiteral("RTF File (*.rtf)"));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("rtf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    QString error;
+    if (!SaveDocument(doc, dialog.selectedFiles().front(), &error)) st::app::ShowMessage(error);
 }
 
 TfrmDetail::~TfrmDetail() {
@@ -132,7 +308,8 @@ void TfrmDetail::buildPicturesPage() {
     auto* right = st::app::Named<QWidget>(Splitter3, "pnlPictureRight");
     auto* rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 0, 0, 0);
-    famPictures = new st::pictures::TfamPictures({.heading = false, .saveButton = true}, right);
+    famPictures = new st::pictures::TfamPictures(
+        {.heading = false, .saveButton = true, .printButton = true}, right);
     rightBox->addWidget(famPictures, 1);
     pnlPictureEdit = st::app::ButtonRow(
         right, "pnlPictureEdit",

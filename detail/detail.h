@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/core/edition.h"
+#include "detail/printing.h"
 #include "tree/showers.h"
 #include "users/rights.h"
 
@@ -12,11 +13,15 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QTabWidget;
 
 namespace st::tree {
 class TfamTreeV;
+}
+namespace st::text {
+class TRichView;
 }
 
 namespace st::pictures {
@@ -68,6 +73,31 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     void btnRenFigClick();
     void btnDelFigClick();
 
+    // Printing and saving what a page shows. Print shows a preview with the
+    // printer choice (a PDF file among the printers); save asks for an RTF
+    // file name. The documents are built from copies: the pages never change.
+    void btnPrintClick() { printWithPreview(PrintDoc::Text); }
+    void btnSaveAsRTFClick() { saveWithDialog(PrintDoc::Text); }
+    void btnPrintLawClick() { printWithPreview(PrintDoc::Law); }
+    void btnSaveLawClick() { saveWithDialog(PrintDoc::Law); }
+    void btnPrintTermClick() { printWithPreview(PrintDoc::Terms); }
+    void btnSaveTermClick() { saveWithDialog(PrintDoc::Terms); }
+    void btnPrintCommClick() { printWithPreview(PrintDoc::Notes); }
+    void btnSaveCommClick() { saveWithDialog(PrintDoc::Notes); }
+    void btnPrintPictClick() { printWithPreview(PrintDoc::Picture); }
+    // Prints a page's document on an unstarted printer; false when there is
+    // nothing to print (an entry without terms).
+    bool PrintDocument(PrintDoc doc, QPrinter* printer);
+    // The page's document as RTF (without the print header); empty for the
+    // pictures page and for an entry without terms.
+    QByteArray DocumentRtf(PrintDoc doc);
+    // Writes DocumentRtf through a temporary file; false with *error.
+    bool SaveDocument(PrintDoc doc, const QString& path, QString* error);
+    // The header printed documents start with: today's date, the program,
+    // the user.
+    PrintHeader printHeader() const;
+    int languageNumber() const;
+
     QLabel* lbCaption;
     QTabWidget* pgMain;
     TfamDetailText* tsText;
@@ -85,6 +115,12 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     st::pictures::TfamPictures* famPictures;
     QWidget* pnlPictureEdit;  // shown to users who may edit pictures
     QPushButton *btnNewFig, *btnRenFig, *btnDelFig;
+    QPushButton *btnSaveLaw, *btnPrintLaw, *btnSaveComm, *btnPrintComm;
+    // Hidden: their fonts (and lbfComment's caption) format the print header
+    // and the notes heading; a language module may change them.
+    QLabel *lbfDate, *lbfProgName, *lbfComment;
+    // Hidden views in which printed and saved documents are assembled.
+    st::text::TRichView *redPreprint, *redCaption, *redReasons;
     QCheckBox* chkOnTop;
     QLabel* Label1;
     QPushButton* btClose;
@@ -108,6 +144,11 @@ class TfrmDetail : public QWidget, public st::users::LoginRights {
     void buildPicturesPage();
     // The edit row after each fill of the pictures page.
     void picturesListed();
+    void buildPrinting();
+    void printWithPreview(PrintDoc doc);
+    void saveWithDialog(PrintDoc doc);
+    // The terms document, or the notes with their heading, in redPreprint.
+    bool buildDocument(PrintDoc doc);
     // Runs one picture write; a refused write is told and changes nothing.
     template <class F>
     bool storing(F&& write);

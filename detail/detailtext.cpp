@@ -51,6 +51,15 @@ TfamDetailText::TfamDetailText(QWidget* parent) : QWidget(parent) {
     lshEuro->setFrameShadow(QFrame::Sunken);
     euroName->addWidget(lshEuro);
     euroName->addStretch();
+    auto* output = new QVBoxLayout;
+    output->setContentsMargins(0, 0, 0, 0);
+    output->setSpacing(2);
+    btnSaveAsRTF = st::app::Named<QPushButton>(pnlHeader, "btnSaveAsRTF");
+    output->addWidget(btnSaveAsRTF);
+    btnPrint = st::app::Named<QPushButton>(pnlHeader, "btnPrint");
+    output->addWidget(btnPrint);
+    output->addStretch();
+    header->addLayout(output);
     page->addWidget(pnlHeader);
 
     sptUKTZED = st::app::Named<QSplitter>(this, "sptUKTZED");

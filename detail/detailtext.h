@@ -46,6 +46,7 @@ class TfamDetailText : public QWidget {
 
     QWidget* pnlHeader;
     QWidget* pnlEuroName;
+    QPushButton *btnSaveAsRTF, *btnPrint;
     QLabel* lshEuro;
     TfrmSynonShow* sshEuro;
     QSplitter* sptUKTZED;

@@ -1,10 +1,12 @@
 #include "detail/terms.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/ui/formlayout.h"
 #include "text/richfields.h"
 #include "text/richview.h"
 #include "tree/treev.h"
@@ -39,6 +41,10 @@ TfamTerms::TfamTerms(QWidget* parent) : TfamViewer(parent) {
     split->addWidget(dbgTerms);
     split->addWidget(dbredTerms);
     box->addWidget(split);
+    QWidget* output = st::app::ButtonRow(
+        this, "pnlTermOutput", {{&btnSaveTerm, "btnSaveTerm"}, {&btnPrintTerm, "btnPrintTerm"}});
+    static_cast<QHBoxLayout*>(output->layout())->insertStretch(0);
+    box->addWidget(output);
     queFullTerms.setSQL(
         QStringList{QStringLiteral("Select List_Entries.List_Title, List_Entries.Rich_Title"),
                     QStringLiteral("FROM List_Entries INNER JOIN Term_In_List"),
@@ -78,6 +84,12 @@ void TfamTerms::FillTerms(int nid, bool) {
     }
     if (!rows.isEmpty()) dbgTerms->setCurrentCell(0, 0);
     dbgTermsRowChange();
+}
+
+QList<QVariant> TfamTerms::richTitles() const {
+    QList<QVariant> out;
+    for (int i = 0; i < dbgTerms->rowCount(); ++i) out << dbgTerms->item(i, 0)->data(kRichRole);
+    return out;
 }
 
 void TfamTerms::dbgTermsRowChange() {

@@ -2,6 +2,7 @@
 #include "db/query.h"
 #include "tree/viewerframe.h"
 
+class QPushButton;
 class QTableWidget;
 
 namespace st::text {
@@ -23,9 +24,13 @@ class TfamTerms : public st::tree::TfamViewer {
     void FillTerms(int nid, bool freget);
     void Clear();
 
+    // The definitions of the terms shown, in grid order (RTF or text).
+    QList<QVariant> richTitles() const;
+
     QTableWidget* dbgTerms;
     st::text::TRichView* dbredTerms;
     st::db::Query queFullTerms;
+    QPushButton *btnSaveTerm, *btnPrintTerm;
 
   private:
     void dbgTermsRowChange();

@@ -1,7 +1,6 @@
 #include "pictures/picturelist.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include "app/core/resourceset.h"
@@ -150,17 +149,6 @@ SaveFilter SaveFilterFor(PictureKind kind) {
             break;
     }
     return {};
-}
-
-bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2")
-                         .arg(QFileInfo(path).absoluteFilePath(), f.errorString());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace st::pictures

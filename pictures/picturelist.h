@@ -79,8 +79,4 @@ struct SaveFilter {
 };
 SaveFilter SaveFilterFor(PictureKind kind);
 
-// Writes bytes to path through a temporary file renamed into place, so a
-// failed write leaves any old file as it was. False with *error on failure.
-bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error);
-
 }  // namespace st::pictures

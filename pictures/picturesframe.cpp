@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/core/safefile.h"
 #include "app/ui/datamodule.h"
 #include "app/ui/messages.h"
 #include "db/database.h"
@@ -147,15 +148,22 @@ TfamPictures::TfamPictures(Settings s, QWidget* parent) : QWidget(parent), setti
     mmoDecription->setReadOnly(true);
     mmoDecription->setMaximumHeight(90);
     inner->addWidget(mmoDecription, 1);
-    if (settings.saveButton) {
+    if (settings.saveButton || settings.printButton) {
         auto* row = new QHBoxLayout;
         row->addStretch();
-        btnSavePict = named<QPushButton>(this, "btnSavePict");
-        btnSavePict->setText(QStringLiteral("Зберігти зобр."));
-        row->addWidget(btnSavePict);
+        if (settings.saveButton) {
+            btnSavePict = named<QPushButton>(this, "btnSavePict");
+            btnSavePict->setText(QStringLiteral("Зберігти зобр."));
+            row->addWidget(btnSavePict);
+            connect(btnSavePict, &QPushButton::clicked, this,
+                    st::app::Guarded([this] { btnSavePictClick(); }));
+        }
+        if (settings.printButton) {
+            btnPrintPict = named<QPushButton>(this, "btnPrintPict");
+            btnPrintPict->setText(QStringLiteral("Друк"));
+            row->addWidget(btnPrintPict);
+        }
         inner->addLayout(row);
-        connect(btnSavePict, &QPushButton::clicked, this,
-                st::app::Guarded([this] { btnSavePictClick(); }));
     }
     connect(tcoImages, &QTabBar::currentChanged, this,
             st::app::Guarded([this] { tcoImagesChange(); }));
@@ -298,7 +306,7 @@ bool TfamPictures::SavePicture(const QString& path, QString* error) const {
         if (error) *error = QStringLiteral("No picture is shown.");
         return false;
     }
-    return WriteFileSafely(path, shown_.bytes, error);
+    return st::app::WriteFileSafely(path, shown_.bytes, error);
 }
 
 void TfamPictures::btnSavePictClick() {

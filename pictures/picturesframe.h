@@ -50,8 +50,9 @@ class TfamPictures : public QWidget {
     Q_OBJECT
   public:
     struct Settings {
-        bool heading = false;     // the entry's title above the pictures
-        bool saveButton = false;  // "save picture"
+        bool heading = false;      // the entry's title above the pictures
+        bool saveButton = false;   // "save picture"
+        bool printButton = false;  // "print": the window that has it connects it
     };
     explicit TfamPictures(Settings settings, QWidget* parent = nullptr);
 
@@ -90,7 +91,8 @@ class TfamPictures : public QWidget {
     TPictureView* imgPictur;
     QLabel* Label3;
     QPlainTextEdit* mmoDecription;
-    QPushButton* btnSavePict = nullptr;  // with Settings::saveButton only
+    QPushButton* btnSavePict = nullptr;   // with Settings::saveButton only
+    QPushButton* btnPrintPict = nullptr;  // with Settings::printButton only
 
     int fig_eccn_shown = -2;
     int fig_real_shown = -1;  // whose pictures are listed, -1 for a placeholder

@@ -19,7 +19,6 @@ TdmMain* g_instance = nullptr;
 
 TdmMain::TdmMain(QObject* parent)
     : QObject(parent),
-      quExpert(nullptr, QStringLiteral("Select * from expert")),
       tblPicOrg(nullptr, st::db::tables::PictureOrigins, QStringLiteral("PrimaryKey")) {
     setObjectName(QStringLiteral("dmMain"));
     g_instance = this;
@@ -27,7 +26,6 @@ TdmMain::TdmMain(QObject* parent)
 }
 
 TdmMain::~TdmMain() {
-    quExpert.close();
     tblPicOrg.close();
     if (g_instance == this) g_instance = nullptr;
 }
@@ -72,6 +70,17 @@ void TdmMain::StartAnonymous() {
     is_Anonymous = true;
 }
 
+QString TdmMain::RememberedLogin(st::db::Database& db, const QString& login) {
+    if (login.isEmpty()) return QString();
+    st::db::Query experts(&db, QStringLiteral("Select * from expert"));
+    for (experts.open(); !experts.eof(); experts.next())
+        if (experts.field(QStringLiteral("expert_login"))
+                .toString()
+                .compare(login, Qt::CaseInsensitive) == 0)
+            return login;
+    return QString();
+}
+
 void TdmMain::addBaseOpener(std::function<void()> opener) {
     openers_.push_back(std::move(opener));
 }
@@ -88,7 +97,6 @@ void TdmMain::OpenBases() {
     if (isBaseOpen) return;
     isBaseOpen = true;
     BusyCursor busy;
-    quExpert.setDatabase(nullptr);
     tblPicOrg.setDatabase(nullptr);
     db_.reset();
 
@@ -122,29 +130,17 @@ void TdmMain::OpenBases() {
         RequestTermination();
         return;
     }
-    quExpert.setDatabase(db_.get());
     tblPicOrg.setDatabase(db_.get());
     hasPicori = optional_.pictureOrigins;
 
     st::text::SetCharsetOverride(ini.readInteger(ini::Names, ini::Charset, -1));
 
-    login_name = ini.readString(ini::Names, ini::login_name);
-    if (!login_name.isEmpty()) {
-        bool found = false;
-        try {
-            for (quExpert.open(); !quExpert.eof(); quExpert.next())
-                if (quExpert.field(QStringLiteral("expert_login"))
-                        .toString()
-                        .compare(login_name, Qt::CaseInsensitive) == 0) {
-                    found = true;
-                    break;
-                }
-        } catch (const st::db::DbError& e) {
-            ShowMessage(e.text());
-        }
-        if (!found) login_name.clear();
+    try {
+        login_name = RememberedLogin(*db_, ini.readString(ini::Names, ini::login_name));
+    } catch (const st::db::DbError& e) {
+        login_name.clear();
+        ShowMessage(e.text());
     }
-    quExpert.close();
     busy.restore();
     for (const auto& open : openers_) open();
 }

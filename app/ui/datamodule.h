@@ -12,7 +12,7 @@
 
 namespace st::app {
 
-// The data module: one per process. Owns the connection, the expert query,
+// The data module: one per process. Owns the connection,
 // the picture-origin table, the program-name texts, the word table and the
 // login state.
 class TdmMain : public QObject {
@@ -43,6 +43,9 @@ class TdmMain : public QObject {
     int login_id = -2;
     bool is_Anonymous = false;
     void StartAnonymous();
+    // The remembered login when an expert has it (letter case aside),
+    // otherwise nothing.
+    static QString RememberedLogin(st::db::Database& db, const QString& login);
 
     // Texts of the current resource set.
     QString prgName, prgLabl, prgAbbr, LangPack;
@@ -53,7 +56,6 @@ class TdmMain : public QObject {
     static QString AccessDatabaseMessage(const QString& path);
     QString text_db_name_missing;
 
-    st::db::Query quExpert;  // "Select * from expert"
     st::db::TableCursor tblPicOrg;
 
   private:

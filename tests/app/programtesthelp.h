@@ -2,6 +2,7 @@
 // What the start-up tests share: answering modal windows and an edition
 // that starts without the login window.
 #include <QApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -28,7 +29,7 @@ class ModalAnswerer : public QObject {
 
   private:
     QTimer timer_;
-    QWidget* last_ = nullptr;
+    QPointer<QWidget> last_;  // a new window may take a closed one's address
 };
 
 inline st::app::EditionSwitches noLogin() {

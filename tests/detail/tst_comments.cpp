@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include "app/ui/messages.h"
 #include "db/database.h"

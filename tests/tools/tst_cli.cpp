@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -577,6 +579,66 @@ class TestCli : public QObject {
         if (status != 0) QVERIFY(!r.err.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath("odd.png")));
     }
+    void printAndSaveUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("inErr");
+        QTest::newRow("print without --pdf") << QStringList{"print", "13"} << 2 << "--pdf";
+        QTest::newRow("save without --rtf") << QStringList{"save", "13"} << 2 << "--rtf";
+        QTest::newRow("unknown page")
+            << QStringList{"print", "--pdf", "x.pdf", "--page", "codes", "13"} << 2 << "--page";
+        QTest::newRow("the pictures page saves no RTF")
+            << QStringList{"save", "--rtf", "x.rtf", "--page", "picture", "13"} << 2 << "picture";
+        QTest::newRow("no such entry")
+            << QStringList{"print", "--pdf", "x.pdf", "999"} << 1 << "no entry";
+        QTest::newRow("no terms to print")
+            << QStringList{"print", "--pdf", "x.pdf", "--page", "terms", "13"} << 1 << "nothing";
+        QTest::newRow("a folder that is a file")
+            << QStringList{"save", "--rtf", "plain.txt/x.rtf", "13"} << 2 << "plain.txt";
+        QTest::newRow("rules without a section")
+            << QStringList{"print", "--pdf", "x.pdf", "--rules", "Nowhere", "13"} << 2 << "Nowhere";
+    }
+    void printAndSaveUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, inErr);
+        const Run r = cli(args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(inErr), qPrintable(r.err));
+        QVERIFY(!QFile::exists(dir.filePath("x.pdf")));
+        QVERIFY(!QFile::exists(dir.filePath("x.rtf")));
+    }
+
+    // What the detail window prints and saves: the composed text of show,
+    // under the print header in the PDF, as it is in the RTF.
+    void printAndSaveTheComposedText() {
+        const QStringList entry{"--highlight", "laser", "--rules", "ParamSet02", "13"};
+        Run r = cli(QStringList{"save", "--rtf", "s.rtf"} + entry);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out.trimmed(), dir.filePath("s.rtf"));
+        QFile saved(dir.filePath("s.rtf"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        r = cli(QStringList{"show", "--format", "rtf"} + entry);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromLatin1(saved.readAll()), r.out);
+
+        r = cli(QStringList{"print", "--pdf", "s.pdf"} + entry);
+        QCOMPARE(r.status, 0);
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext is not installed");
+        QProcess info;
+        info.start("pdfinfo", {dir.filePath("s.pdf")});
+        QVERIFY(info.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression("Pages:\\s+1\\n")));
+        QProcess text;
+        text.start("pdftotext", {dir.filePath("s.pdf"), "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString pdf = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(pdf.contains(", User:"), qPrintable(pdf));
+        QVERIFY2(pdf.contains("a) лазерні діоди pump laser"), qPrintable(pdf));
+    }
+
     void pictureFiles() {
         Run r = cli({"--db", "pics.db", "picture", "1", "--out", "p1.png"});
         QCOMPARE(r.status, 0);

@@ -10,19 +10,27 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryFile>
 #include <functional>
 #include <map>
 
 #include "app/core/inifile.h"
 #include "app/core/localtexts.h"
 #include "app/core/resourceset.h"
+#include "app/core/safefile.h"
 #include "app/core/settings.h"
 #include "app/core/wordtable.h"
+#include "app/ui/datamodule.h"
 #include "db/connstring.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/schema.h"
+#include "detail/detail.h"
+#include "detail/detailtext.h"
+#include "detail/terms.h"
 #include "pictures/picturelist.h"
 #include "search/advanced.h"
 #include "search/codeformat.h"
@@ -42,6 +50,7 @@ namespace {
 using st::db::Database;
 using st::db::DbError;
 using st::db::Query;
+using st::detail::PrintDoc;
 using st::tree::LoadedNode;
 using st::tree::TLRevsInfo;
 
@@ -131,6 +140,27 @@ const QList<CommandSpec>& Commands() {
          "with \"| \"; the entry's own lines have no prefix. Hits are put between\n"
          "\xc2\xab and \xc2\xbb."},
         {"entry", "ID", "one entry's fields, annotations by kind and terms", {}, ""},
+        {"print",
+         "ID",
+         "a page of the detail window as it prints, into a PDF file",
+         {{"pdf", "FILE", "the PDF file to write"},
+          {"page", "NAME", "text (default), law, terms, notes or picture"},
+          {"rules", "SECTION", "composition rules of the text page (default ParamSet01)"},
+          {"highlight", "TEXT", "mark the hits of a quick-search text"}},
+         "The pages are those the detail window's print button gives: the print\n"
+         "header (date, program, user), then the page's document; the picture\n"
+         "page prints the entry's first picture with its caption and the reasons\n"
+         "for control. The page size is the printer default of the locale.\n"
+         "Exit status 1 when the page has nothing to print (no terms)."},
+        {"save",
+         "ID",
+         "a page of the detail window as it saves, into an RTF file",
+         {{"rtf", "FILE", "the RTF file to write"},
+          {"page", "NAME", "text (default), law, terms or notes"},
+          {"rules", "SECTION", "composition rules of the text page (default ParamSet01)"},
+          {"highlight", "TEXT", "mark the hits of a quick-search text"}},
+         "The RTF the detail window's save button writes (no print header). Files\n"
+         "are written whole or not at all."},
         {"screen",
          "FILE",
          "batch screening of codes and words, one item a line",
@@ -650,12 +680,9 @@ QString AnnotateComposed(const QString& plain, const QList<std::pair<int, int>>&
     return out;
 }
 
-int CmdShow(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err) {
-    const int id = EntryIdArgument(a);
-    const QString format = a.has(QStringLiteral("format")) ? a.value(QStringLiteral("format"))
-                                                           : QStringLiteral("text");
-    if (format != u"text" && format != u"rtf")
-        throw UsageError{QStringLiteral("--format: '%1' is neither text nor rtf").arg(format)};
+// The composition rules of --rules (ParamSet01 by default); a section that
+// holds none is a usage error.
+QString RulesOption(Env& env, const ParsedArgs& a) {
     const QString rules = a.has(QStringLiteral("rules")) ? a.value(QStringLiteral("rules"))
                                                          : st::app::ini::ParamSet01;
     auto hasRules = [&] {
@@ -669,6 +696,16 @@ int CmdShow(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err) {
         throw UsageError{
             QStringLiteral("--rules: the settings %1 have no section [%2] of composition rules")
                 .arg(env.iniPath(), rules)};
+    return rules;
+}
+
+int CmdShow(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err) {
+    const int id = EntryIdArgument(a);
+    const QString format = a.has(QStringLiteral("format")) ? a.value(QStringLiteral("format"))
+                                                           : QStringLiteral("text");
+    if (format != u"text" && format != u"rtf")
+        throw UsageError{QStringLiteral("--format: '%1' is neither text nor rtf").arg(format)};
+    const QString rules = RulesOption(env, a);
     Database* db = env.db();
     if (!EntryExists(db, id, err)) return kNothing;
     st::tree::TfamTreeV tree;
@@ -717,6 +754,117 @@ int CmdShow(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err) {
         out << QString::fromLatin1(shower.redText->saveRtf());
     } else {
         out << AnnotateComposed(plain, own, hits);
+    }
+    return kFound;
+}
+
+// ---- print and save -------------------------------------------------------
+
+// The detail window's page of --page.
+PrintDoc PageOption(const ParsedArgs& a, bool forSaving) {
+    const QString page =
+        a.has(QStringLiteral("page")) ? a.value(QStringLiteral("page")) : QStringLiteral("text");
+    static const std::pair<const char*, PrintDoc> kPages[] = {{"text", PrintDoc::Text},
+                                                              {"law", PrintDoc::Law},
+                                                              {"terms", PrintDoc::Terms},
+                                                              {"notes", PrintDoc::Notes},
+                                                              {"picture", PrintDoc::Picture}};
+    for (const auto& [name, doc] : kPages) {
+        if (page != QLatin1String(name)) continue;
+        if (forSaving && doc == PrintDoc::Picture)
+            throw UsageError{QStringLiteral(
+                "--page picture: the pictures page saves the picture itself (picture --raw)")};
+        return doc;
+    }
+    throw UsageError{
+        QStringLiteral("--page: '%1' is none of text, law, terms, notes, picture").arg(page)};
+}
+
+// print and save run the detail window itself, off screen, on the entry:
+// what they write is what its buttons print and save.
+int CmdPrintOrSave(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err,
+                   bool printing) {
+    const int id = EntryIdArgument(a);
+    const PrintDoc doc = PageOption(a, !printing);
+    const QString option = printing ? QStringLiteral("pdf") : QStringLiteral("rtf");
+    if (!a.has(option)) throw UsageError{QStringLiteral("--%1 FILE is needed").arg(option)};
+    const QString file = QFileInfo(a.value(option)).absoluteFilePath();
+    const QString rules = RulesOption(env, a);
+    Database* db = env.db();
+    if (!EntryExists(db, id, err)) return kNothing;
+
+    // The data module gives the print header the program's name and the
+    // remembered login, as the desktop's does once the database is open.
+    st::app::TdmMain dm;
+    dm.login_name = st::app::TdmMain::RememberedLogin(
+        *db, env.ini().readString(st::app::ini::Names, st::app::ini::login_name));
+    st::tree::TfamTreeV tree;
+    tree.SetDatabase(db);
+    tree.liHeads = env.heads();
+    tree.Make_liVisibles();
+    QStringList patterns;
+    if (a.has(QStringLiteral("highlight")))
+        st::search::FillHiStarWords(patterns, a.value(QStringLiteral("highlight")), true);
+    tree.shabs = &patterns;
+    st::detail::TfrmDetail window(st::app::kExpertEdition);
+    window.setMainTree(&tree, &patterns);
+    window.OpenBases();
+    window.tsText->ashText->ReadRules(rules, env.iniPath());
+    QWidget* pages[] = {window.tsText, window.tsTerms, window.tsLaws, window.tshDodat,
+                        window.tsPictu};  // in the order of PrintDoc
+    window.pgMain->setCurrentWidget(pages[int(doc)]);
+    window.resize(1000, 800);
+    window.show();
+    // The entry alone in the tree, selected: the window follows it.
+    Query q(db, QStringLiteral("select Entry_id, List_Title, Parent_id, Entry_type, Picture_key, "
+                               "Revision_id\nfrom List_entries\nwhere Entry_ID=:id"));
+    q.setParam(QStringLiteral("id"), id);
+    q.open();
+    tree.FillTree1(q, st::tree::laxAlways);
+    q.close();
+    tree.selectNode(tree.GetNodeByID(id));
+    do QCoreApplication::processEvents();
+    while (window.tsText->ashText->isComposing());
+
+    bool written = false;
+    QString error;
+    if (printing) {
+        QPrinter printer(QPrinter::HighResolution);
+        st::detail::SetPrintMargins(&printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        // Written beside the file and renamed, so a failure leaves no half file.
+        QTemporaryFile temp(file + QStringLiteral(".XXXXXX"));
+        if (!temp.open()) {
+            error = QStringLiteral("Cannot write %1: %2").arg(file, temp.errorString());
+        } else {
+            temp.close();
+            printer.setOutputFileName(temp.fileName());
+            if (window.PrintDocument(doc, &printer)) {
+                QFile::remove(file);
+                written = QFile::rename(temp.fileName(), file);
+                if (written)
+                    temp.setAutoRemove(false);
+                else
+                    error = QStringLiteral("Cannot write %1").arg(file);
+            }
+        }
+    } else if (const QByteArray rtf = window.DocumentRtf(doc); !rtf.isEmpty()) {
+        written = st::app::WriteFileSafely(file, rtf, &error);
+    }
+    window.close();
+    if (!error.isEmpty()) throw UsageError{error};
+    if (!written) {
+        err << "searchtool-cli: the entry has nothing to " << (printing ? "print" : "save")
+            << " on that page\n";
+        return kNothing;
+    }
+    if (a.has(QStringLiteral("json"))) {
+        QJsonObject o = Envelope(env, a);
+        o[QStringLiteral("entry_id")] = id;
+        o[QStringLiteral("file")] = file;
+        PrintJson(out, o);
+    } else {
+        out << file << '\n';
     }
     return kFound;
 }
@@ -1076,7 +1224,7 @@ int CmdPicture(Env& env, const ParsedArgs& a, QTextStream& out, QTextStream& err
         what = QStringLiteral("%1x%2 PNG").arg(image.width()).arg(image.height());
     }
     QString error;
-    if (!pic::WriteFileSafely(file, bytes, &error)) throw UsageError{error};
+    if (!st::app::WriteFileSafely(file, bytes, &error)) throw UsageError{error};
     out << "picture " << id << " (" << p.ext << ", entry " << p.entryId << ") written to " << file
         << ": " << what << '\n';
     return kFound;
@@ -1126,6 +1274,8 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (a.command == u"code") return CmdCode(env, a, out);
         if (a.command == u"show") return CmdShow(env, a, out, err);
         if (a.command == u"entry") return CmdEntry(env, a, out, err);
+        if (a.command == u"print") return CmdPrintOrSave(env, a, out, err, true);
+        if (a.command == u"save") return CmdPrintOrSave(env, a, out, err, false);
         if (a.command == u"pictures") return CmdPictures(env, a, out, err);
         if (a.command == u"picture") return CmdPicture(env, a, out, err);
         return CmdScreen(env, a, out, err);

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     const QString command = st::cli::CommandOf(args);
     // Composition needs widgets, drawing pictures the fonts of a GUI one.
-    if (command == u"show" || command == u"picture") {
+    if (command == u"show" || command == u"picture" || command == u"print" || command == u"save") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
     } else {
