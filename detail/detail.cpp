@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -266,6 +267,7 @@ void TfrmDetail::printWithPreview(PrintDoc doc) {
     printer.setDocName(PrintJobTitle(doc, languageNumber()));
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("PrintDialog1"));
+    if (const QScreen* screen = this->screen()) preview.resize(screen->availableSize() * 3 / 4);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this, doc](QPrinter* p) { st::app::RunGuarded([&] { PrintDocument(doc, p); }); });
     preview.exec();

@@ -59,6 +59,8 @@ TfamDetailText::TfamDetailText(QWidget* parent) : QWidget(parent) {
     btnPrint = st::app::Named<QPushButton>(pnlHeader, "btnPrint");
     output->addWidget(btnPrint);
     output->addStretch();
+    // Without the code panel the buttons keep their size, at the right.
+    header->addStretch(0);
     header->addLayout(output);
     page->addWidget(pnlHeader);
 
