@@ -28,6 +28,7 @@
 #include "pictures/picturesframe.h"
 #include "pictures/picturestore.h"
 #include "tests/app/programtesthelp.h"
+#include "tests/detail/windowpair.h"
 #include "text/arshower.h"
 #include "tools/builder.h"
 #include "tree/treev.h"
@@ -59,19 +60,15 @@ int Scalar(st::db::Database& db, const QString& sql) {
 
 class TestPictureEdit : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    QString oldCwd;
-    QStringList messages;
-    std::unique_ptr<st::app::TdmMain> dm;
-    std::unique_ptr<st::app::TfrmSearchResults> main;
-    std::unique_ptr<TfrmDetail> w;
+    WindowPair pair;
+    QTemporaryDir& dir = pair.dir;
+    QStringList& messages = pair.messages;
+    std::unique_ptr<st::app::TfrmSearchResults>& main = pair.main;
+    std::unique_ptr<TfrmDetail>& w = pair.w;
     std::unique_ptr<TfrmEditFigure> edit;
 
-    st::db::Database& db() { return *dm->connection(); }
-    void select(int id) {
-        main->trView->selectNode(main->trView->GetNodeByID(id));
-        QTRY_VERIFY(!main->ashPrevi->isComposing());
-    }
+    st::db::Database& db() { return pair.db(); }
+    void select(int id) { pair.select(id); }
     int icon(int id) const {
         return main->trView->model()->node(main->trView->GetNodeByID(id)).state;
     }
@@ -117,45 +114,22 @@ class TestPictureEdit : public QObject {
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("not a jpeg at all");
         bad.close();
-        st::tools::BuildDatabaseFromText(kFixture, dir.filePath("e.db"), QDir(dir.path()));
-        QFile ini(dir.filePath("SearchTool.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Names]\nDB_Name=e.db\n");
-        ini.close();
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        st::app::SetMessageHook([this](const QString& m) { messages << m; });
-        dm = std::make_unique<st::app::TdmMain>();
-        main = std::make_unique<st::app::TfrmSearchResults>(st::app::kExpertEdition);
-        w = std::make_unique<TfrmDetail>(st::app::kExpertEdition);
+        pair.open(kFixture);
         edit = std::make_unique<TfrmEditFigure>();
-        w->setMainTree(main->trView, &main->HiliShabs);
+        // As the program wires them.
         w->setEditFigureDialog(edit.get());
         connect(w.get(), &TfrmDetail::picturesChanged, main.get(),
                 [this](const QList<int>& gained, const QList<int>& lost) {
                     main->picturesChanged(gained, lost);
                 });
-        dm->addBaseOpener([this] { main->OpenBases(); });
-        dm->addBaseOpener([this] { w->OpenBases(); });
-        dm->OpenBases();
-        main->resize(900, 600);
-        main->show();
-        main->Edit1->setText("   ");
-        main->btSearchClick();
         w->showPicEdit = true;
         w->ChangeLoginID();
-        w->resize(800, 560);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->pgMain->setCurrentWidget(w->tsPictu);
         main->pgcTextPict->setCurrentWidget(main->tshPict);
     }
     void cleanupTestCase() {
         w.reset();
         edit.reset();
-        main.reset();
-        dm.reset();
-        QDir::setCurrent(oldCwd);
     }
     void init() { messages.clear(); }
 
@@ -269,7 +243,7 @@ class TestPictureEdit : public QObject {
     // the marks and the tree stay as they were.
     void lockedDatabaseChangesNothing() {
         select(5);
-        auto other = st::db::Database::open(dir.filePath("e.db"));
+        auto other = st::db::Database::open(dir.filePath("f.db"));
         other->exec("BEGIN IMMEDIATE");
         sqlite3_busy_timeout(db().handle(), 50);
         runEdit(w->btnNewFig,
@@ -297,7 +271,7 @@ class TestPictureEdit : public QObject {
                     QVERIFY2(!sqlite3_stmt_busy(s), sqlite3_sql(s));
             }
         }
-        auto other = st::db::Database::open(dir.filePath("e.db"));
+        auto other = st::db::Database::open(dir.filePath("f.db"));
         st::pictures::PictureRecord r;
         r.entryId = 1;
         r.ext = ".bmp";

@@ -30,6 +30,7 @@
 #include "detail/terms.h"
 #include "pictures/picturesframe.h"
 #include "tests/app/programtesthelp.h"
+#include "tests/detail/windowpair.h"
 #include "text/arshower.h"
 #include "text/richview.h"
 #include "tools/builder.h"
@@ -83,18 +84,12 @@ QString Squeezed(QString s) {
 
 class TestPrinting : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    QString oldCwd;
-    QStringList messages;
-    std::unique_ptr<st::app::TdmMain> dm;
-    std::unique_ptr<st::app::TfrmSearchResults> main;
-    std::unique_ptr<TfrmDetail> w;
+    WindowPair pair;
+    QTemporaryDir& dir = pair.dir;
+    QStringList& messages = pair.messages;
+    std::unique_ptr<TfrmDetail>& w = pair.w;
 
-    void select(int id) {
-        main->trView->selectNode(main->trView->GetNodeByID(id));
-        QTRY_VERIFY(!main->ashPrevi->isComposing());
-        QTRY_VERIFY(!w->tsText->ashText->isComposing());
-    }
+    void select(int id) { pair.select(id); }
     void showPage(QWidget* page) {
         w->pgMain->setCurrentWidget(page);
         QTRY_VERIFY(!w->tsText->ashText->isComposing());
@@ -117,35 +112,8 @@ class TestPrinting : public QObject {
         QImage tall(60, 240, QImage::Format_RGB32);
         tall.fill(Qt::darkBlue);
         QVERIFY(tall.save(dir.filePath("tall.bmp"), "BMP"));
-        st::tools::BuildDatabaseFromText(Fixture(), dir.filePath("p.db"), QDir(dir.path()));
-        QFile ini(dir.filePath("SearchTool.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Names]\nDB_Name=p.db\nlogin_name=olena\n");
-        ini.close();
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        st::app::SetMessageHook([this](const QString& m) { messages << m; });
-        dm = std::make_unique<st::app::TdmMain>();
-        main = std::make_unique<st::app::TfrmSearchResults>(st::app::kExpertEdition);
-        w = std::make_unique<TfrmDetail>(st::app::kExpertEdition);
-        w->setMainTree(main->trView, &main->HiliShabs);
-        dm->addBaseOpener([this] { main->OpenBases(); });
-        dm->addBaseOpener([this] { w->OpenBases(); });
-        dm->OpenBases();
-        main->resize(900, 600);
-        main->show();
-        main->Edit1->setText("   ");
-        main->btSearchClick();
-        w->resize(800, 560);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        pair.open(Fixture(), "login_name=olena\n");
         select(11);
-    }
-    void cleanupTestCase() {
-        w.reset();
-        main.reset();
-        dm.reset();
-        QDir::setCurrent(oldCwd);
     }
     void init() { messages.clear(); }
 
