@@ -102,6 +102,15 @@ QString StoredTitle(Database& db, int pictureId) {
     return st.step() ? st.textValue(0).trimmed() : QString();
 }
 
+// The entry a picture belongs to; nothing when the row is gone.
+std::optional<int> PictureOwner(Database& db, int pictureId) {
+    Statement st(db.handle(),
+                 QStringLiteral("select Entry_ID from List_pictures where Picture_ID=?"));
+    st.bind(1, pictureId);
+    if (!st.step()) return std::nullopt;
+    return st.intValue(0);
+}
+
 bool HasOrigins(Database& db) {
     return db.hasColumn(st::db::tables::Pictures, QStringLiteral("PictureOrigin_ID"));
 }
@@ -174,11 +183,8 @@ StoreResult AddPicture(Database& db, const PictureRecord& record) {
 std::optional<StoreResult> ChangePicture(Database& db, int pictureId, const PictureRecord& record) {
     RequireData(record);
     st::db::Transaction tr(db);
-    Statement owner(db.handle(),
-                    QStringLiteral("select Entry_ID from List_pictures where Picture_ID=?"));
-    owner.bind(1, pictureId);
-    if (!owner.step()) return std::nullopt;
-    const int oldEntry = owner.intValue(0);
+    const std::optional<int> oldEntry = PictureOwner(db, pictureId);
+    if (!oldEntry) return std::nullopt;
     const bool origins = HasOrigins(db);
     Statement st(db.handle(),
                  QStringLiteral("update List_pictures set Entry_ID=:eid, PictureCaption=:caption, "
@@ -195,23 +201,20 @@ std::optional<StoreResult> ChangePicture(Database& db, int pictureId, const Pict
     // new owner is marked before the old one is looked at, whose mark then
     // sees its marked descendant.
     Remark(db, record.entryId, out.marks);
-    if (oldEntry != record.entryId) Remark(db, oldEntry, out.marks);
+    if (*oldEntry != record.entryId) Remark(db, *oldEntry, out.marks);
     tr.commit();
     return out;
 }
 
 std::optional<MarkChanges> DeletePicture(Database& db, int pictureId) {
     st::db::Transaction tr(db);
-    Statement owner(db.handle(),
-                    QStringLiteral("select Entry_ID from List_pictures where Picture_ID=?"));
-    owner.bind(1, pictureId);
-    if (!owner.step()) return std::nullopt;
-    const int entry = owner.intValue(0);
+    const std::optional<int> entry = PictureOwner(db, pictureId);
+    if (!entry) return std::nullopt;
     Statement del(db.handle(), QStringLiteral("delete from List_pictures where Picture_ID=?"));
     del.bind(1, pictureId);
     del.step();
     MarkChanges out;
-    Remark(db, entry, out);
+    Remark(db, *entry, out);
     tr.commit();
     return out;
 }
