@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -145,6 +146,12 @@ class TestPictureEdit : public QObject {
         QVERIFY(!w->pnlPictureEdit->isVisible());
         w->pgMain->setCurrentWidget(w->tsPictu);
         QVERIFY(w->pnlPictureEdit->isVisible());
+        // The splitter cannot squeeze the edit row.
+        auto* splitter = w->tsPictu->findChild<QSplitter*>("Splitter3");
+        splitter->setSizes({10000, 1});
+        QCoreApplication::processEvents();
+        QVERIFY(splitter->sizes().at(1) >= w->pnlPictureEdit->minimumSizeHint().width());
+        QVERIFY(w->btnDelFig->width() >= w->btnDelFig->minimumSizeHint().width());
         w->showPicEdit = false;
         w->ChangeLoginID();
         QVERIFY(!w->pnlPictureEdit->isVisible());
