@@ -295,7 +295,13 @@ Transaction::Transaction(Database& db) : db_(db) {
         throw DbError(QStringLiteral("%1 is open for reading only (the file or its folder cannot "
                                      "be written): nothing was saved")
                           .arg(db_.path()));
-    db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (sqlite3_exec(db_.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return;
+    if ((sqlite3_errcode(db_.handle()) & 0xff) == SQLITE_BUSY)
+        throw DbError(QStringLiteral("%1 is being written by another instance of the program, "
+                                     "longer than we wait: nothing was saved. Try again.")
+                          .arg(db_.path()));
+    throw DbError(QStringLiteral("%1: %2").arg(db_.path(), db_.lastError()));
 }
 
 Transaction::~Transaction() {

@@ -554,7 +554,13 @@ class TestDatabase : public QObject {
         // A second writer waits for the first: a held transaction blocks it.
         Transaction held(*a);
         sqlite3_busy_timeout(b->handle(), 50);
-        QVERIFY_THROWS_EXCEPTION(DbError, { Transaction second(*b); });
+        try {
+            Transaction second(*b);
+            QFAIL("a second writer began while the first held its transaction");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains("another instance") && e.text().contains("nothing was saved"),
+                     qPrintable(e.text()));
+        }
     }
 
     void resolveDbPath_data() {

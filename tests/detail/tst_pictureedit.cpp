@@ -258,7 +258,7 @@ class TestPictureEdit : public QObject {
         sqlite3_busy_timeout(db().handle(), 10000);
         other->exec("ROLLBACK");
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains("locked"), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains("another instance"), qPrintable(messages[0]));
         QCOMPARE(tabs(), QStringList());
         QCOMPARE(Scalar(db(), "select Picture_key from List_Entries where Entry_ID=5"), 0);
         QCOMPARE(icon(5), 0);

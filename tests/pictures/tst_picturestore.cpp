@@ -390,7 +390,7 @@ class TestPictureStore : public QObject {
             AddPicture(*db, record(5));
             QFAIL("stored while another instance held the lock");
         } catch (const st::db::DbError& e) {
-            QVERIFY2(e.text().contains("locked"), qPrintable(e.text()));
+            QVERIFY2(e.text().contains("another instance"), qPrintable(e.text()));
         }
         other->exec("ROLLBACK");
         QCOMPARE(Scalar(*db, "select count(*) from List_pictures"), 2);
