@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -339,6 +340,23 @@ class TestPrinting : public QObject {
         QString got = QString::fromUtf8(txt.readAll());
         if (got.startsWith(QChar(0xFEFF))) got.remove(0, 1);
         QCOMPARE(Squeezed(got), Squeezed(w->tsText->ashText->redText->plainText()));
+        // Every colour of the text (context grey, own text, hits) comes through.
+        QSet<QString> colours;
+        for (QTextBlock b = w->tsText->ashText->redText->document()->begin(); b.isValid();
+             b = b.next())
+            for (auto f = b.begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                    colours << f.fragment().charFormat().foreground().color().name();
+        QVERIFY(colours.size() >= 2);
+        p.start(soffice,
+                {"--headless", "-env:UserInstallation=file://" + dir.filePath("lo-profile"),
+                 "--convert-to", "html", "--outdir", dir.path(), dir.filePath("lo.rtf")});
+        QVERIFY(p.waitForFinished(120000));
+        QFile html(dir.filePath("lo.html"));
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll()).toLower();
+        for (const QString& c : colours)
+            QVERIFY2(page.contains("color=\"" + c + "\""), qPrintable(c));
     }
 
     // The buttons open the preview (the printer choice is in it) and the
