@@ -247,8 +247,8 @@ void Reader::SetColumnWidths() {
 }
 
 // Each cell of the new row gets its borders (its own, else the row's: outer
-// ones at the table's edges, inner ones between cells), shading and
-// vertical alignment.
+// ones at the table's edges, inner ones between cells), shading, vertical
+// alignment and no padding above and below.
 void Reader::FormatRowCells(const std::vector<int>& first, const std::vector<int>& last) {
     const int row = table_->rows() - 1;
     const int columns = table_->columns();
@@ -258,6 +258,9 @@ void Reader::FormatRowCells(const std::vector<int>& first, const std::vector<int
         QTextTableCell cell = table_->cellAt(row, first[i]);
         if (!cell.isValid() || cell.row() != row) continue;  // merged into the one above
         QTextTableCellFormat f = cell.format().toTableCellFormat();
+        // \trgaph pads a cell's sides only, as a word processor does
+        f.setTopPadding(0);
+        f.setBottomPadding(0);
         for (int side = 0; side < 4; ++side) {
             BorderDef b = d.border[side];
             if (b.style < 0) {
