@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextStream>
 #include <algorithm>
+#include <functional>
 
 #include "bench/benchutil.h"
 #include "bench/rtfbaseline/rtfreader.h"
@@ -79,35 +80,39 @@ bool InsertBefore(QTextCursor& c, const QByteArray& rtf, QString* error, st::tex
 }
 
 // Milliseconds per insertion of a value at the end of a host document, as
-// the composer adds values; the best of three runs.
+// the composer adds values.
 double InsertValue(Insert insert, const QByteArray& rtf, int rounds) {
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        QTextDocument host;
-        host.setUndoRedoEnabled(false);
-        best = std::min(best, ms([&] {
-                                  for (int i = 0; i < rounds; ++i) {
-                                      QTextCursor c(&host);
-                                      c.movePosition(QTextCursor::End);
-                                      insert(c, rtf, nullptr, st::text::RtfInsert::KeepFinalBreak);
-                                      if (i % 100 == 99) host.clear();
-                                  }
-                              }) / rounds);
-    }
-    return best;
+    QTextDocument host;
+    host.setUndoRedoEnabled(false);
+    return ms([&] {
+               for (int i = 0; i < rounds; ++i) {
+                   QTextCursor c(&host);
+                   c.movePosition(QTextCursor::End);
+                   insert(c, rtf, nullptr, st::text::RtfInsert::KeepFinalBreak);
+                   if (i % 100 == 99) host.clear();
+               }
+           }) /
+           rounds;
 }
 
-// Milliseconds to read a whole document into an empty one; the best of three.
+// Milliseconds to read a whole document into an empty one.
 double ReadDocument(Insert insert, const QByteArray& rtf) {
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        QTextDocument doc;
-        best = std::min(best, ms([&] {
-                            QTextCursor c(&doc);
-                            insert(c, rtf, nullptr, st::text::RtfInsert::Document);
-                        }));
+    QTextDocument doc;
+    return ms([&] {
+        QTextCursor c(&doc);
+        insert(c, rtf, nullptr, st::text::RtfInsert::Document);
+    });
+}
+
+// The best of five runs of each reader, taken in turns so that both see the
+// same load of the machine.
+std::pair<double, double> Compare(const std::function<double(Insert)>& run) {
+    double now = 1e300, before = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        now = std::min(now, run(InsertNow));
+        before = std::min(before, run(InsertBefore));
     }
-    return best;
+    return {now, before};
 }
 
 void Row(QTextStream& out, const char* what, qsizetype bytes, double now, double before,
@@ -128,14 +133,18 @@ int main(int argc, char** argv) {
     const QByteArray mixedSmall = mixedDocument(2000, false);
     const int rounds = 2000;
     out << "parse+insert, now and before (the reader before tables, labels, hidden text):\n";
+    for (const auto& [what, rtf] : {std::pair{"2 KB value", small},
+                                    {"2 KB value: tables, lists, hidden, notes", mixedSmall}}) {
+        const auto [now, before] =
+            Compare([&](Insert insert) { return InsertValue(insert, rtf, rounds); });
+        Row(out, what, rtf.size(), now, before, "us", 1000);
+    }
     for (const auto& [what, rtf] :
-         {std::pair{"2 KB value", small}, {"2 KB value: tables, lists, hidden, notes", mixedSmall}})
-        Row(out, what, rtf.size(), InsertValue(InsertNow, rtf, rounds),
-            InsertValue(InsertBefore, rtf, rounds), "us", 1000);
-    for (const auto& [what, rtf] :
-         {std::pair{"1 MB document", big}, {"1 MB: tables, lists, pictures", mixed}})
-        Row(out, what, rtf.size(), ReadDocument(InsertNow, rtf), ReadDocument(InsertBefore, rtf),
-            "ms", 1);
+         {std::pair{"1 MB document", big}, {"1 MB: tables, lists, pictures", mixed}}) {
+        const auto [now, before] =
+            Compare([&](Insert insert) { return ReadDocument(insert, rtf); });
+        Row(out, what, rtf.size(), now, before, "ms", 1);
+    }
 
     QTextDocument smallDoc, bigDoc, mixedDoc;
     for (auto [doc, rtf] : {std::pair{&smallDoc, &small}, {&bigDoc, &big}, {&mixedDoc, &mixed}}) {
