@@ -112,6 +112,7 @@ void Reader::StartRow() {
         }
         bounds_.clear();
         boundsGiven_ = !rowDef_.cells.empty();
+        rowSpans_ = false;
         tableLeft_ = rowDef_.left;
         splitBudget_ = kSplitBudget;
         MapRow(&first, &last);
@@ -138,9 +139,11 @@ void Reader::StartRow() {
         // a cell merged into the one above: that cell reaches down into this row
         if (i < rowDef_.cells.size() && rowDef_.cells[i].vmerge == 2 && row > 0) {
             const QTextTableCell above = table_->cellAt(row - 1, first[i]);
-            if (above.isValid() && above.column() == first[i])
+            if (above.isValid() && above.column() == first[i]) {
                 table_->mergeCells(above.row(), first[i], row - above.row() + 1,
                                    qMax(above.columnSpan(), last[i] - first[i] + 1));
+                rowSpans_ |= table_->cellAt(row, first[i]).rowSpan() > 1;
+            }
         }
     }
     FormatRowCells(first, last);
@@ -153,7 +156,9 @@ void Reader::StartRow() {
 
 // The row definition's cells as columns of the table: the first and last
 // column of each, a cell merged into the one before it taking its columns.
-// Boundaries the table has not yet got become columns of their own.
+// Boundaries the table has not yet got become columns of their own, unless
+// a cell spans rows: Qt's column insertion breaks such tables (it writes past
+// its cell list), so their boundaries go to the nearest column.
 void Reader::MapRow(std::vector<int>* first, std::vector<int>* last) {
     const std::vector<CellDef>& cells = rowDef_.cells;
     if (cells.empty()) {
@@ -178,7 +183,8 @@ void Reader::MapRow(std::vector<int>* first, std::vector<int>* last) {
         if (at != bounds_.end() && *at == x) continue;
         const int column = int(at - bounds_.begin());
         const qint64 cost = table_ ? qint64(table_->rows()) * table_->columns() + 1 : 0;
-        if (int(bounds_.size()) < kMaxColumns && (at == bounds_.end() || cost <= splitBudget_)) {
+        if (int(bounds_.size()) < kMaxColumns && !rowSpans_ &&
+            (at == bounds_.end() || cost <= splitBudget_)) {
             if (at == bounds_.end()) {
                 table_->appendColumns(1);
                 bounds_.push_back(x);
@@ -288,7 +294,8 @@ void Reader::FormatRowCells(const std::vector<int>& first, const std::vector<int
 
 // The cursor goes to the end of the row's current cell. A cell merged into
 // another adds its text to that one's, after a tab; cells beyond those
-// declared add columns to the table.
+// declared add columns to the table (or, where it cannot grow, join its last
+// cell).
 void Reader::EnterCell() {
     if (!table_ || !rowOpen_) return;
     const int row = table_->rows() - 1;
@@ -298,7 +305,7 @@ void Reader::EnterCell() {
         if (next < table_->columns()) {
             rowFirst_.push_back(next);
             rowLast_.push_back(next);
-        } else if (table_->columns() < kMaxColumns) {
+        } else if (table_->columns() < kMaxColumns && !rowSpans_) {
             table_->appendColumns(1);
             const int width =
                 bounds_.size() > 1 ? bounds_.back() - bounds_[bounds_.size() - 2] : kDefaultWidth;

@@ -28,6 +28,7 @@ namespace st::text::rtf::reader {
 
 constexpr int kMaxDepth = 1000;         // deeper groups keep their text, not their formatting
 constexpr int kMaxNameLength = 256;     // font names
+constexpr int kMaxDestText = 64;        // list labels, level texts, numbering texts
 constexpr int kMaxTableSize = 1 << 16;  // fonts, colours, lists
 constexpr int kMaxListItems = 1000;
 constexpr int kMaxTableRows = 1000;  // Qt revisits every cell when a row joins
@@ -294,6 +295,7 @@ class Reader {
     QPointer<QTextTable> table_;
     std::vector<int> bounds_;
     bool boundsGiven_ = false;  // the first row declared its cells: their widths are the columns'
+    bool rowSpans_ = false;     // a cell spans rows: Qt adds no columns to such a table safely
     int tableLeft_ = 0;
     qint64 splitBudget_ = 0;
     bool rowOpen_ = false;

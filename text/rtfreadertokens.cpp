@@ -602,7 +602,7 @@ void Reader::Text(QStringView s) {
         case Dest::PnBefore:
         case Dest::PnAfter:
         case Dest::ListText:
-            if (destText_.size() < 64) destText_ += s.left(64);
+            destText_ += s.left(kMaxDestText - destText_.size());
             break;
         case Dest::Pict:
             Hex(s);

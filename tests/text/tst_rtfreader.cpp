@@ -489,6 +489,17 @@ class TestRtfReader : public QObject {
                    "{\\*\\nesttableprops\\nestrow}\\pard\\intbl\\cell b\\cell\\row}")
             << u"\na\tx\ty\nz\tb\n"_qs
             << u"1x3 w=66.6667,66.6667,66.6667 0,0=a 0,1=x\ty/z 0,2=b"_qs;
+        // Qt's column insertion writes past its cell list in a table with a
+        // cell spanning rows (fuzzing found it): once it has one, a table
+        // keeps its columns and new boundaries go to the nearest
+        QTest::newRow("a cell spanning rows keeps the columns as they are")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\clvmgf\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
+                   "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell c\\cell "
+                   "d\\cell"
+                   "\\row\\trowd\\cellx500\\cellx2000\\pard\\intbl e\\cell f\\cell\\row}")
+            << u"\na\tb\t\nc\td\ne\tf\t\n"_qs
+            << u"3x3 w=66.6667,66.6667,66.6667 0,0v2=a 0,1=b 0,2= 1,1=c 1,2=d 2,0=e 2,1=f 2,2="_qs;
         QTest::newRow("a cell end without intbl")
             << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row}")
             << u"a\n\tb\n"_qs << u"1x2 w=66.6667,66.6667 0,0= 0,1=b"_qs;
@@ -653,6 +664,10 @@ class TestRtfReader : public QObject {
             << u"(ii)\ta\n(iii)\tb"_qs;
         QTest::newRow("pntext alone")
             << QByteArray("{\\pntext\\pard a)\\tab}x\\par y") << u"a)\tx\ny"_qs;
+        // however its text comes in pieces, a label keeps its first 64 characters
+        QTest::newRow("a long label")
+            << QByteArray("{\\listtext ") + QByteArray(60, 'x') + "{\\b yyyyyyyy}z\\tab}a"
+            << QString(60, u'x') + u"yyyy\ta"_qs;
     }
     void listLabels() {
         QFETCH(QByteArray, body);
@@ -669,7 +684,7 @@ class TestRtfReader : public QObject {
                          ? false
                          : b.begin().fragment().charFormat().boolProperty(rtf::kListLabelProperty),
                      labelled);
-            if (QTest::currentDataTag() != QByteArray("pntext alone"))
+            if (body.contains("\\pn\\") || body.contains("\\ls"))  // a label alone makes no list
                 QCOMPARE(b.textList() != nullptr, labelled);
         }
     }
@@ -972,6 +987,9 @@ class TestRtfReader : public QObject {
             << QByteArray("{\\rtf1 a\0b\x01\\'0a\\u13?c\\u8233?d}", 30) << u"abc\u2028d"_qs;
         QTest::newRow("frame characters")
             << QByteArray("{\\rtf1 a\\u-560?\\u-559?\\u-4?b}") << u"a\uFFFD\uFFFD\uFFFDb"_qs;
+        QTest::newRow("rows spanned and widened without a definition")
+            << QByteArray("{\\rtf\\clvmrg\\cell\\cellx\\row\\row r\\cellx1581\\row r")
+            << u"\nr\tr\n"_qs;
         QTest::newRow("100000 nested groups keep their text")
             << QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "deep\\par x" +
                    QByteArray(100000, '}') + "top}"
