@@ -163,7 +163,8 @@ void Reader::AppendRun(QStringView s) {
 void Reader::PrepareRun() {
     if (fmtDirty_) {
         const CharProps& cp = top().chr;
-        if (!(cp == runProps_)) {
+        // hidden text is one object however its format changes inside it
+        if (!(cp == runProps_) && !(cp.hidden && runProps_.hidden && !run_.isEmpty())) {
             FlushRun();
             runProps_ = cp;
             runFormatValid_ = false;
@@ -198,7 +199,8 @@ void Reader::FlushRun() {
 }
 
 // Hidden text stays out of sight and out of the plain text, but is kept:
-// one object character of no size holds it for the writer.
+// one object character of no size holds it for the writer, in the format
+// it began in.
 void Reader::InsertHidden() {
     QTextCharFormat f = runFormat_;
     f.setObjectType(kHiddenTextObject);

@@ -699,18 +699,16 @@ class TestRtfReader : public QObject {
         QCOMPARE(DescribeChar(FormatOf(*doc, u"item"_qs)), u"10pt f=Arial cs=204"_qs);
     }
 
-    // Hidden text is an object of no size holding the text, one per run: not
-    // seen, not in the plain text, kept with its format.
+    // Hidden text is an object of no size holding the text, one for all of
+    // it however its format changes (a run each would merge when written and
+    // read again: fuzzing found it): not seen, not in the plain text, kept.
     void hiddenText() {
-        const auto doc = Read("{\\rtf1 see{\\v hidden {\\b words}}here}");
-        QCOMPARE(PlainText(*doc), u"see\uFFFC\uFFFChere"_qs);
+        const auto doc = Read("{\\rtf1 see{\\v hidden {\\b words}\\f0 !}here}");
+        QCOMPARE(PlainText(*doc), u"see\uFFFChere"_qs);
         const QTextCharFormat f = FormatOf(*doc, u"\uFFFC"_qs);
         QCOMPARE(f.objectType(), int(rtf::kHiddenTextObject));
-        QCOMPARE(f.stringProperty(rtf::kHiddenTextProperty), u"hidden "_qs);
-        QTextCursor second(doc.get());
-        second.setPosition(5);
-        QCOMPARE(second.charFormat().stringProperty(rtf::kHiddenTextProperty), u"words"_qs);
-        QCOMPARE(second.charFormat().fontWeight(), int(QFont::Bold));
+        QCOMPARE(f.stringProperty(rtf::kHiddenTextProperty), u"hidden words!"_qs);
+        QCOMPARE(f.fontWeight(), int(QFont::Normal));
         doc->setTextWidth(500);
         doc->size();
         const QTextLine line = doc->begin().layout()->lineAt(0);
