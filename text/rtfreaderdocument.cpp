@@ -506,7 +506,8 @@ void Reader::InsertLabel(const QString& label, const CharProps* props) {
     QString text;
     if (!Clean(label, &text)) text = label;
     text.remove(u'\t');
-    text = text.trimmed();
+    // no longer than a given label can be, so that it reads back the same
+    text = text.left(kMaxDestText).trimmed();
     if (text.isEmpty()) return;
     FlushRun();
     QTextCharFormat f;

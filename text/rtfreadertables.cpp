@@ -118,6 +118,9 @@ void Reader::CommitFont() {
     if (!curFontActive_) return;
     curFontActive_ = false;
     if (fonts_.size() >= kMaxTableSize && !fonts_.contains(curFontIndex_)) return;
+    // control characters are blanks, as the writer writes them
+    for (QChar& c : curFont_.name)
+        if (c.unicode() < 0x20) c = u' ';
     curFont_.name = curFont_.name.trimmed();
     curFont_.families = QStringList{curFont_.name};
     curFont_.symbol = SymbolFontOf(curFont_.name, curFont_.charset);

@@ -210,6 +210,10 @@ class TestRtfReader : public QObject {
         row("private use alias as UTF-8 text", "\xef\x82\xb3 \xc3\xa9", u"≥ é"_qs);
         row("a byte without a glyph", "\\f1\\'80", u"\uFFFD"_qs);
         row("other picture fonts keep their bytes", "\\f4 P", u"P"_qs);
+        // as the writer writes them (a symbol font read back as another: fuzzing found it)
+        QTest::newRow("control characters in a font's name are blanks")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f2 Wingdings\\'02;}{\\f3 Symbo\tl;}}\\f2 b\\f3 b}")
+            << u"\u264Cb"_qs;
         row("list label in a symbol font",
             "{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}{\\pntext\\f1\\'b7\\tab}\\f0 item",
             u"\u2022\titem"_qs);
@@ -664,6 +668,9 @@ class TestRtfReader : public QObject {
             << u"(ii)\ta\n(iii)\tb"_qs;
         QTest::newRow("pntext alone")
             << QByteArray("{\\pntext\\pard a)\\tab}x\\par y") << u"a)\tx\ny"_qs;
+        QTest::newRow("a label made longer than a given one can be")
+            << list(1, 3888, "\\'3d" + QByteArray(60, 'x') + "\\'00") + "\\pard\\ls1 one"
+            << QString(60, u'x') + u"MMMD\tone"_qs;
         // however its text comes in pieces, a label keeps its first 64 characters
         QTest::newRow("a long label")
             << QByteArray("{\\listtext ") + QByteArray(60, 'x') + "{\\b yyyyyyyy}z\\tab}a"
