@@ -506,8 +506,18 @@ void Reader::InsertLabel(const QString& label, const CharProps* props) {
     QString text;
     if (!Clean(label, &text)) text = label;
     text.remove(u'\t');
-    // no longer than a given label can be, so that it reads back the same
-    text = text.left(kMaxDestText).trimmed();
+    // no longer than a given label can be, so that it reads back the same,
+    // and no half of a character that a limit cut
+    text = text.left(kMaxDestText);
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            i += 2;
+        else if (text[i].isSurrogate())
+            text.remove(i, 1);
+        else
+            ++i;
+    }
+    text = text.trimmed();
     if (text.isEmpty()) return;
     FlushRun();
     QTextCharFormat f;

@@ -83,7 +83,7 @@ QColor Reader::Color(int index) const {
 }
 
 // A list level's text read with its bytes kept as U+F0xx, in the level's
-// font that came after it.
+// font that came after it; its first character, the length, in UTF-16 units.
 QString Reader::LevelTextInFont(const QString& raw, int font) const {
     const auto f = fonts_.constFind(font);
     const SymbolFont symbol = f == fonts_.constEnd() ? SymbolFont::None : f->symbol;
@@ -96,6 +96,7 @@ QString Reader::LevelTextInFont(const QString& raw, int font) const {
         cp = CodePageOfCharset(f->charset);
     const QString& table = SingleByteTable(cp);
     QString text;
+    int length = -1, units = -1;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const char16_t u = raw[i].unicode();
         // the first character is the length, the level numbers are 0..8
@@ -110,7 +111,11 @@ QString Reader::LevelTextInFont(const QString& raw, int font) const {
         } else {
             text += QChar(u);
         }
+        if (i == 0) length = text[0].unicode();
+        if (i == length) units = int(text.size()) - 1;
     }
+    // the length counts characters: a glyph beyond the basic plane takes two units
+    if (units >= 0) text[0] = QChar(char16_t(units));
     return text;
 }
 

@@ -671,6 +671,18 @@ class TestRtfReader : public QObject {
         QTest::newRow("a label made longer than a given one can be")
             << list(1, 3888, "\\'3d" + QByteArray(60, 'x') + "\\'00") + "\\pard\\ls1 one"
             << QString(60, u'x') + u"MMMD\tone"_qs;
+        // a level's length counts characters, glyphs beyond the basic plane
+        // included (fuzzing found half a glyph)
+        QTest::newRow("a glyph beyond the basic plane in a level's text")
+            << QByteArray(
+                   "{\\fonttbl{\\f2 Wingdings;}}{\\*\\listtable{\\list{\\listlevel\\levelnfc0"
+                   "{\\leveltext\\'03\\'00\\'3a.;}\\f2}\\listid1}}{\\*\\listoverridetable{"
+                   "\\listoverride"
+                   "\\listid1\\ls1}}\\pard\\ls1 one")
+            << u"1\U0001F4BB\U0001F4EC\tone"_qs;
+        QTest::newRow("a label cut inside a glyph")
+            << QByteArray("{\\listtext ") + QByteArray(63, 'x') + "\\u-10179?\\u-8704?\\tab}a"
+            << QString(63, u'x') + u"\ta"_qs;
         // however its text comes in pieces, a label keeps its first 64 characters
         QTest::newRow("a long label")
             << QByteArray("{\\listtext ") + QByteArray(60, 'x') + "{\\b yyyyyyyy}z\\tab}a"
