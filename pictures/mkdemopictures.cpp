@@ -1,10 +1,12 @@
-// Writes the demo database's own drawings: a schematic as an enhanced
-// metafile and the origin tab icons as bitmaps: mkdemopictures demo/pictures.
+// Writes the demo database's own drawings: a schematic and a formula as
+// enhanced metafiles and the origin tab icons as bitmaps:
+// mkdemopictures demo/pictures.
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <utility>
 
 #include "emfwriter.h"
 
@@ -34,6 +36,25 @@ QByteArray valveSchematic() {
     return w.finish();
 }
 
+// The formula of a rich text: mean power as pulse energy over the pulse
+// period, P = E / T.
+QByteArray powerFormula() {
+    EmfWriter w(QSize(150, 64));
+    w.pen(QColor(255, 255, 255), 1);
+    w.brush(QColor(255, 255, 255));
+    w.rectangle(QRect(0, 0, 150, 64));
+    w.font(QStringLiteral("Times New Roman"), 24);
+    const QColor ink(10, 10, 10);
+    w.centredText(QPoint(22, 40), QStringLiteral("P"), ink);
+    w.centredText(QPoint(52, 40), QStringLiteral("="), ink);
+    w.centredText(QPoint(100, 26), QStringLiteral("E"), ink);
+    w.centredText(QPoint(100, 58), QStringLiteral("T"), ink);
+    w.pen(ink, 2);
+    w.brush(ink);
+    w.rectangle(QRect(76, 32, 48, 2));
+    return w.finish();
+}
+
 // A 16x16 tab icon on the silver that turns transparent.
 QImage originIcon(QColor a, QColor b) {
     QImage img(16, 16, QImage::Format_RGB32);
@@ -55,9 +76,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    QFile f(out.filePath(QStringLiteral("valve.emf")));
-    bool ok = f.open(QIODevice::WriteOnly) && f.write(valveSchematic()) > 0;
-    f.close();
+    bool ok = true;
+    for (const auto& [name, bytes] :
+         {std::pair{"valve.emf", valveSchematic()}, std::pair{"formula.emf", powerFormula()}}) {
+        QFile f(out.filePath(QString::fromLatin1(name)));
+        ok = ok && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
     ok = ok && originIcon(QColor(40, 110, 200), QColor(255, 255, 255))
                    .save(out.filePath(QStringLiteral("origin_editors.bmp")), "BMP");
     ok = ok && originIcon(QColor(60, 160, 60), QColor(250, 220, 60))

@@ -8,6 +8,7 @@
 #include "text/codepage.h"
 #include "text/richcharset.h"
 #include "text/richview.h"
+#include "text/rtfreader.h"
 
 namespace st::text {
 
@@ -75,12 +76,13 @@ bool InsertRtfAtCaret(TRichView* view, const QByteArray& rtf, const QColor& colo
     view->setSelColor(color);
     if (CharsetOverride() >= 0) view->setSelCharset(CharsetOverride());
     // Two paragraph ends before e keep one, the first of them possibly the
-    // host's: an empty paragraph after a paragraph end adds nothing. (Read
+    // host's or a table's end: an empty paragraph after a paragraph end adds
+    // nothing. (Read
     // where they stand, not through the whole text: composition inserts
     // hundreds of values.)
     const QTextDocument* doc = view->document();
     if (e >= 2 && doc->characterAt(e - 1) == QChar::ParagraphSeparator &&
-        doc->characterAt(e - 2) == QChar::ParagraphSeparator) {
+        IsParagraphEnd(doc->characterAt(e - 2))) {
         view->setSelection(e - 1, 1);
         view->replaceSelection(QString());
         --e;
@@ -110,7 +112,7 @@ bool InsertFieldRtf(TRichView* view, const st::db::TableCursor& data, const QStr
 
 void EnsureBreakBeforeCaret(TRichView* view) {
     const int s = view->selStart();
-    if (s > 0 && view->document()->characterAt(s - 1) != QChar::ParagraphSeparator) {
+    if (s > 0 && !IsParagraphEnd(view->document()->characterAt(s - 1))) {
         view->setSelection(s, 0);
         view->replaceSelection(QStringLiteral("\r"));
         view->setSelection(s + 1, 0);

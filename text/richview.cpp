@@ -11,9 +11,11 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
 #include <memory>
 
 #include "text/codepage.h"
+#include "text/rtfcommon.h"
 #include "text/rtfreader.h"
 #include "text/rtfwriter.h"
 
@@ -39,22 +41,26 @@ bool isBlankDelimiter(QChar c) {
            c == QChar::LineSeparator;
 }
 
-// [from, from + n) of the document as it stands, the closing paragraph end
-// included.
+// [from, from + n) of the document as it stands, character by character
+// (a selection would take a table whole), the closing paragraph end included.
 QString rawTextOf(const QTextDocument* doc, int from, int n) {
-    const int last = doc->characterCount() - 1;
-    QTextCursor c(const_cast<QTextDocument*>(doc));
-    c.setPosition(std::clamp(from, 0, last));
-    c.setPosition(std::clamp(from + n, 0, last), QTextCursor::KeepAnchor);
-    QString t = c.selectedText();
-    if (from + n > last && from <= last) t += QChar::ParagraphSeparator;
+    const int count = doc->characterCount();
+    from = std::clamp(from, 0, count);
+    const int to = std::clamp(from + n, from, count);
+    QString t;
+    t.reserve(to - from);
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+        const QString own = b.text() + doc->characterAt(b.position() + b.length() - 1);
+        const int s = std::max(from - b.position(), 0);
+        t += QStringView(own).mid(s, std::min<int>(to - b.position(), int(own.size())) - s);
+    }
     return t;
 }
 
 QString viewText(const QString& s) {
     QString t = s;
     for (QChar& c : t) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+        if (IsParagraphEnd(c) || c == QChar::LineSeparator)
             c = u'\n';
         else if (c == QChar::Nbsp)
             c = u' ';
@@ -117,11 +123,15 @@ void TRichView::setSelection(int start, int length) {
 }
 
 QString TRichView::plainText() const {
-    return viewText(document()->toPlainText());
+    return PlainText(*document());
+}
+
+QString TRichView::plainText(int from, int to) const {
+    return PlainText(*document(), from, to);
 }
 
 QString TRichView::selectedPlainText() const {
-    return viewText(textCursor().selectedText());
+    return PlainText(*document(), selStart(), selStart() + selLength());
 }
 
 void TRichView::replaceSelection(const QString& plain) {
@@ -270,8 +280,20 @@ void TRichView::setParaAttributes(const ParaAttributes& a) {
         c.createList(lf);
     } else if (!a.numbered && list) {
         for (QTextBlock b = document()->findBlock(c.selectionStart());
-             b.isValid() && b.position() <= c.selectionEnd(); b = b.next())
+             b.isValid() && b.position() <= c.selectionEnd(); b = b.next()) {
             if (b.textList()) b.textList()->remove(b);
+            // a label read as text goes with the numbering
+            int label = 0;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (!it.fragment().charFormat().boolProperty(rtf::kListLabelProperty)) break;
+                label += it.fragment().length();
+            }
+            if (label > 0) {
+                QTextCursor l(b);
+                l.setPosition(b.position() + label, QTextCursor::KeepAnchor);
+                l.removeSelectedText();
+            }
+        }
         QTextBlockFormat indent;
         indent.setIndent(0);
         c.mergeBlockFormat(indent);
@@ -456,10 +478,18 @@ RenderResult TRichView::renderRange(int from, int to, const QRect& twips, QPaint
     const int n = textLength();
     from = std::clamp(from, 0, n);
     to = std::clamp(to < 0 ? n : to, from, n);
+    // A range that begins or ends inside a table is laid out with the whole
+    // table, which lays out only as one; the range is then the band of lines
+    // from the one holding `from` down.
+    int copyFrom = from, copyTo = to;
+    if (const QTextTable* t = outerTableAt(from); t && t->firstPosition() <= from)
+        copyFrom = t->firstPosition() - 1;
+    if (const QTextTable* t = outerTableAt(to); t && t->firstPosition() <= to)
+        copyTo = std::min(t->lastPosition() + 1, n);
     QTextDocument doc;
     doc.setDefaultFont(document()->defaultFont());
     doc.setDocumentMargin(0);
-    QTextCursor(&doc).insertFragment(rangeCursor(from, to).selection());
+    QTextCursor(&doc).insertFragment(rangeCursor(copyFrom, copyTo).selection());
     QPaintDevice* device = painter ? painter->device() : nullptr;
     const qreal dpiX = device ? device->logicalDpiX() : 96.0;
     const qreal dpiY = device ? device->logicalDpiY() : 96.0;
@@ -470,29 +500,52 @@ RenderResult TRichView::renderRange(int from, int to, const QRect& twips, QPaint
 
     RenderResult r;
     r.firstNotFit = to;
-    qreal fitBottom = 0;
+    const int start = from - copyFrom, end = to - copyFrom;
+    qreal top = -1, fitBottom = 0;
     bool stop = false;
     for (QTextBlock b = doc.begin(); b.isValid() && !stop; b = b.next()) {
-        QTextLayout* layout = b.layout();
-        for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLayout* layout = b.layout();
+        // lines in the document's coordinates, table cells' included
+        const qreal origin =
+            doc.documentLayout()->blockBoundingRect(b).top() - layout->boundingRect().top();
+        for (int i = 0; i < layout->lineCount() && !stop; ++i) {
             const QTextLine line = layout->lineAt(i);
-            const qreal bottom = layout->position().y() + line.y() + line.height();
-            if (bottom > heightPx) {
-                r.firstNotFit = from + b.position() + line.textStart();
+            const int ls = b.position() + line.textStart();
+            const int le = ls + line.textLength();
+            if (le < start || (le == start && ls < start)) continue;  // before the range
+            if (ls > end || (ls == end && le > end)) {
+                stop = true;  // past it
+                break;
+            }
+            const qreal y = origin + line.y();
+            if (top < 0) top = y;
+            if (y + line.height() - top > heightPx) {
+                r.firstNotFit = copyFrom + std::max(ls, start);
                 stop = true;
                 break;
             }
-            fitBottom = bottom;
+            fitBottom = std::max(fitBottom, y + line.height() - top);
         }
     }
+    top = std::max<qreal>(top, 0);
     r.bottom = twips.top() + qRound(fitBottom * 1440.0 / dpiY);
     if (painter) {
         painter->save();
-        painter->translate(twips.left() * dpiX / 1440.0, twips.top() * dpiY / 1440.0);
-        doc.drawContents(painter, QRectF(0, 0, doc.textWidth(), fitBottom));
+        painter->translate(twips.left() * dpiX / 1440.0, twips.top() * dpiY / 1440.0 - top);
+        doc.drawContents(painter, QRectF(0, top, doc.textWidth(), fitBottom));
         painter->restore();
     }
     return r;
+}
+
+// The outermost table holding a position, if any.
+const QTextTable* TRichView::outerTableAt(int position) const {
+    const QTextTable* outer = nullptr;
+    QTextCursor c(document());
+    c.setPosition(std::clamp(position, 0, textLength()));
+    for (QTextFrame* f = c.currentFrame(); f && f != document()->rootFrame(); f = f->parentFrame())
+        if (auto* t = qobject_cast<const QTextTable*>(f)) outer = t;
+    return outer;
 }
 
 CopyMenu MakeCopyMenu(TRichView* view, QWidget* owner) {

@@ -7,6 +7,7 @@ class QAction;
 class QMenu;
 class QPainter;
 class QPrinter;
+class QTextTable;
 
 namespace st::text {
 
@@ -59,7 +60,10 @@ class TRichView : public QTextEdit {
     void setSelection(int start, int length);
     int textLength() const;
 
-    QString plainText() const;  // paragraphs separated by "\n"
+    // Paragraphs separated by "\n", table cells by tabs, one character per
+    // position; of the whole text, of [from, to), of the selection.
+    QString plainText() const;
+    QString plainText(int from, int to) const;
     QString selectedPlainText() const;
     void replaceSelection(const QString& plain);
 
@@ -127,6 +131,7 @@ class TRichView : public QTextEdit {
     // Shows the blanks the rule keeps together in the paragraphs of [from, to].
     void applyWrapRule(int from, int to);
     QTextCursor rangeCursor(int from, int to) const;
+    const QTextTable* outerTableAt(int position) const;
 
     WordBreakRule custom_;
     // While a rule is set: the whole text as it stands and as the rule reads

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QTextFormat>
+#include <QTextListFormat>
 #include <QtGlobal>
 
 // Shared by the RTF reader and writer: units and our own format properties.
@@ -20,10 +21,38 @@ inline int PxToTwips(qreal px) {
 constexpr int kCharsetProperty = QTextFormat::UserProperty + 0x5201;
 // A list's first number (on QTextListFormat; Qt 6.4 has no property for it).
 constexpr int kListStartProperty = QTextFormat::UserProperty + 0x5202;
-// The hanging first-line indent of a list paragraph in twips (on
-// QTextBlockFormat): Qt draws the marker in that space, so the block itself
-// keeps no negative text indent.
-constexpr int kListHangProperty = QTextFormat::UserProperty + 0x5203;
+// The numbering style of a list whose labels are text (on QTextListFormat,
+// whose own style is then ListStyleUndefined: Qt draws no marker).
+constexpr int kListStyleProperty = QTextFormat::UserProperty + 0x5203;
+// Marks a list label read as text at the start of its paragraph, its tab
+// included (on QTextCharFormat): the writer writes it as the label.
+constexpr int kListLabelProperty = QTextFormat::UserProperty + 0x5208;
+
+// Hidden text (\v): an object character of no size whose format holds the
+// text, so that it is neither seen nor searched but written back.
+constexpr int kHiddenTextObject = QTextFormat::UserObject + 0x52;
+constexpr int kHiddenTextProperty = QTextFormat::UserProperty + 0x5209;
+
+// A table's \trleft and \trgaph in twips (on QTextTableFormat), as they came.
+constexpr int kTableLeftProperty = QTextFormat::UserProperty + 0x520A;
+constexpr int kTableGapProperty = QTextFormat::UserProperty + 0x520B;
+
+// Qt's cell border properties by RTF side: top, left, bottom, right.
+constexpr int kCellBorderProperty[4] = {
+    QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
+    QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
+constexpr int kCellBorderStyleProperty[4] = {
+    QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellLeftBorderStyle,
+    QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellRightBorderStyle};
+constexpr int kCellBorderBrushProperty[4] = {
+    QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellLeftBorderBrush,
+    QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellRightBorderBrush};
+
+// List numbers by a list level's number format (\levelnfc): decimal,
+// Roman, letters as a word processor counts them (z, aa, bb), none.
+QString ListNumberText(int number, int nfc);
+QTextListFormat::Style StyleOfNfc(int nfc);
+int NfcOfStyle(QTextListFormat::Style style);
 
 // A picture's own bytes (the name of a QTextDocument::UserResource holding
 // them), its kind (PictKind) and its \picw/\pich, on the QTextImageFormat.

@@ -2,8 +2,10 @@
 // rtfreadertokens.cpp, rtfreadertables.cpp and rtfreaderdocument.cpp.
 #include "text/rtfreader.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include "text/codepage.h"
 #include "text/rtfcommon.h"
@@ -22,6 +24,12 @@ void SetCharset(QTextCharFormat& f, int charset) {
         f.clearProperty(kCharsetProperty);
     else
         f.setProperty(kCharsetProperty, charset);
+}
+
+QTextListFormat::Style ListStyleOf(const QTextListFormat& f) {
+    return f.hasProperty(kListStyleProperty)
+               ? QTextListFormat::Style(f.intProperty(kListStyleProperty))
+               : f.style();
 }
 
 int ListStartOf(const QTextListFormat& f) {
@@ -165,9 +173,55 @@ bool InsertRtf(QTextCursor& cursor, const QByteArray& rtf, QString* error, RtfIn
 QString RtfPlainText(const QByteArray& value) {
     if (!LooksLikeRtf(value)) return decodeText(value, true);
     QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
     QTextCursor c(&doc);
     InsertRtf(c, value);
-    return doc.toPlainText();
+    return PlainText(doc);
+}
+
+bool IsParagraphEnd(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+namespace {
+
+// What the boundary at the end of a block stands for in plain text: a tab
+// between two cells of a table row, a line break anywhere else.
+QChar BoundaryText(const QTextDocument& doc, const QTextBlock& before) {
+    const QChar c = doc.characterAt(before.position() + before.length() - 1);
+    if (c != QChar(0xFDD0)) return u'\n';  // a paragraph's or a table's end
+    const QTextBlock after = before.next();
+    const QTextTable* table = QTextCursor(after).currentTable();
+    if (!table || table->firstPosition() == after.position()) return u'\n';  // a table's start
+    const QTextTableCell left = table->cellAt(before.position());
+    const QTextTableCell right = table->cellAt(after.position());
+    return left.isValid() && right.isValid() && left.row() == right.row() ? u'\t' : u'\n';
+}
+
+}  // namespace
+
+QString PlainText(const QTextDocument& doc, int from, int to) {
+    const int last = qMax(0, doc.characterCount() - 1);
+    if (to < 0 || to > last) to = last;
+    from = qBound(0, from, to);
+    QString text;
+    text.reserve(to - from);
+    for (QTextBlock b = doc.findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+        const int start = b.position();
+        const QString own = b.text();
+        const int s = qMax(from, start) - start;
+        const int e = qMin<int>(to - start, int(own.size()));
+        if (e > s) text += QStringView(own).mid(s, e - s);
+        const int end = start + b.length() - 1;
+        if (end >= from && end < to) text += BoundaryText(doc, b);
+    }
+    for (QChar& c : text) {
+        if (c == QChar::LineSeparator)
+            c = u'\n';
+        else if (c == QChar::Nbsp)
+            c = u' ';
+    }
+    return text;
 }
 
 bool InsertRtfText(QTextCursor& cursor, const QString& rtf, QString* error, RtfInsert mode) {

@@ -3,11 +3,12 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QTextListFormat>
 #include <functional>
 
 class QTextCursor;
 class QTextCharFormat;
-class QTextListFormat;
+class QTextDocument;
 
 namespace st::text {
 
@@ -20,13 +21,18 @@ bool LooksLikeRtf(const QByteArray& bytes);
 // not RTF or reading failed; what could be read stays inserted.
 // Paragraph ends become block boundaries, so positions count a paragraph end
 // as one character. Never crashes, hangs or grows without bound on bad input.
-// Tables come in as their cells' text, a tab between cells and a paragraph per
-// row; lists become QTextList formatting without their marker text (past
-// 1000 items a list goes on in a new QTextList that numbers on). A final
-// \par ends the last paragraph without opening an empty one, as when a rich
-// edit control loads a file, and a single paragraph inserted inside another
-// keeps the host paragraph's format. KeepFinalBreak keeps that last paragraph
-// end instead, as a value inserted among others at the caret needs.
+// Tables become QTextTables (columns from the cells' right boundaries, merged
+// cells, borders; nested tables read flat into their cell; past 1000 rows a
+// table goes on in a new one). List labels, given (\listtext, \pntext) or
+// made from the list's definition, are text at the paragraph's start, then a
+// tab, marked as labels, and the paragraph is an item of a QTextList that
+// draws no marker (past 1000 items a list goes on in a new QTextList).
+// Hidden text is an object character of no size holding it; footnotes are
+// shown at the end of their paragraph. A final \par ends the last paragraph
+// without opening an empty one, as when a rich edit control loads a file,
+// and a single paragraph inserted inside another keeps the host paragraph's
+// format. KeepFinalBreak keeps that last paragraph end instead, as a value
+// inserted among others at the caret needs.
 enum class RtfInsert { Document, KeepFinalBreak };
 bool InsertRtf(QTextCursor& cursor, const QByteArray& rtf, QString* error = nullptr,
                RtfInsert mode = RtfInsert::Document);
@@ -39,6 +45,17 @@ bool InsertRtfText(QTextCursor& cursor, const QString& rtf, QString* error = nul
 // The plain text of a value: RTF read into a scratch document, anything
 // else decoded as text.
 QString RtfPlainText(const QByteArray& value);
+
+// The plain text of [from, to) of a document (to -1: to its end), one
+// character per position, so that positions in it are the document's:
+// paragraph and line ends as "\n", a table's cells parted by a tab and its
+// rows by "\n" (its start and end are paragraph ends), no-break spaces as
+// blanks; pictures and hidden text as U+FFFC.
+QString PlainText(const QTextDocument& doc, int from = 0, int to = -1);
+
+// True for the characters that end a paragraph in a document: paragraph
+// separators and the table boundaries that stand in their place.
+bool IsParagraphEnd(QChar c);
 
 // The character set (\fcharset) carried by a character format, -1 if none.
 int CharsetOf(const QTextCharFormat& f);
@@ -56,6 +73,10 @@ enum class PictKind { Png, Jpeg, Dib, Wmf, Emf };
 // does not decode itself.
 using RtfPictureDecoder = std::function<QImage(const QByteArray&, PictKind, QSize goal)>;
 void SetRtfPictureDecoder(RtfPictureDecoder decoder);
+
+// The numbering style of a list: for lists read from RTF, whose labels are
+// text and whose own style draws nothing, the style they number in.
+QTextListFormat::Style ListStyleOf(const QTextListFormat& f);
 
 // The first number of a list (1 unless set).
 int ListStartOf(const QTextListFormat& f);

@@ -76,10 +76,10 @@ const RtfPictureDecoder& PictureDecoder() {
     return PictureDecoderSlot();
 }
 
-void Reader::TextToDocument(QStringView s) {
-    if (top().chr.hidden || s.isEmpty()) return;
-    // Characters that would become block or frame boundaries, or that carry
-    // no text, must not reach insertText.
+// Text safe for insertText: characters that would become block or frame
+// boundaries, or that carry no text, are left out or replaced. False when
+// the text needs nothing of that.
+bool Reader::Clean(QStringView s, QString* out) {
     qsizetype bad = 0;
     for (QChar c : s) {
         const char16_t u = c.unicode();
@@ -87,13 +87,9 @@ void Reader::TextToDocument(QStringView s) {
             (u >= 0xF020 && u <= 0xF0FF))
             ++bad;
     }
-    BeforeContent();
-    if (bad == 0) {
-        AppendRun(s);
-        return;
-    }
-    QString clean;
-    clean.reserve(s.size());
+    if (bad == 0) return false;
+    out->clear();
+    out->reserve(s.size());
     for (QChar c : s) {
         const char16_t u = c.unicode();
         if (u < 0x20 && u != u'\t') continue;
@@ -101,38 +97,59 @@ void Reader::TextToDocument(QStringView s) {
             // a symbol font's glyph by its private-use alias, however it came
             const SymbolFont font = CurrentSymbolFont();
             const char32_t g = SymbolChar(font == SymbolFont::None ? SymbolFont::Symbol : font, u);
-            clean += g > 0xFFFF ? QString::fromUcs4(&g, 1) : QString(QChar(char16_t(g)));
+            *out += g > 0xFFFF ? QString::fromUcs4(&g, 1) : QString(QChar(char16_t(g)));
         } else if (u == 0x2029)
-            clean += QChar(0x2028);
+            *out += QChar(0x2028);
         else if (u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
-            clean += QChar(0xFFFD);
+            *out += QChar(0xFFFD);
         else
-            clean += c;
+            *out += c;
     }
-    AppendRun(clean);
+    return true;
 }
 
-// Opens the block a pending paragraph end promised and writes the tabs of
-// cells that ended before this content.
+void Reader::TextToDocument(QStringView s) {
+    if (s.isEmpty()) return;
+    BeforeContent();
+    QString clean;
+    AppendRun(Clean(s, &clean) ? QStringView(clean) : s);
+}
+
+// Enters the table cell the text belongs in, opens the block a pending
+// paragraph end promised and writes the tabs owed to nested cells.
 void Reader::BeforeContent() {
-    if (pendingBreak_) {
-        FlushRun();
-        ApplyBlock(pendingPara_, pendingListText_);
-        // The new block joins a list only when its own end says so: taking a
-        // block out of a list costs the list's length.
-        QTextBlockFormat next = cursor_.blockFormat();
-        next.setObjectIndex(-1);
-        cursor_.insertBlock(next);
-        pendingBreak_ = false;
-        blockOwned_ = true;
-        blockFormatInherited_ = true;
+    SyncTable();
+    if (nestRowEnded_) {
+        // a nested row's end: what follows in the cell is a paragraph of its own
+        nestRowEnded_ = false;
+        if (blockHasContent_ && !pendingBreak_) {
+            FlushRun();
+            pendingBreak_ = true;
+            pendingPara_ = nestRowPara_;
+            pendingListText_.clear();
+        }
     }
+    if (pendingBreak_) RealizeBreak();
     if (pendingCells_ > 0) {
         const int n = pendingCells_;
         pendingCells_ = 0;
         AppendRun(QString(n, u'\t'));
     }
-    nestRowClosed_ = false;
+}
+
+void Reader::RealizeBreak() {
+    FlushRun();
+    ApplyBlock(pendingPara_, pendingListText_, pendingListTextProps_);
+    // The new block joins a list only when its own end says so: taking a
+    // block out of a list costs the list's length.
+    QTextBlockFormat next = cursor_.blockFormat();
+    next.setObjectIndex(-1);
+    cursor_.insertBlock(next);
+    pendingBreak_ = false;
+    blockOwned_ = true;
+    blockFormatInherited_ = true;
+    paraStart_ = cursor_.position();
+    paraLabelled_ = false;
 }
 
 void Reader::AppendRun(QStringView s) {
@@ -146,7 +163,8 @@ void Reader::AppendRun(QStringView s) {
 void Reader::PrepareRun() {
     if (fmtDirty_) {
         const CharProps& cp = top().chr;
-        if (!(cp == runProps_)) {
+        // hidden text is one object however its format changes inside it
+        if (!(cp == runProps_) && !(cp.hidden && runProps_.hidden && !run_.isEmpty())) {
             FlushRun();
             runProps_ = cp;
             runFormatValid_ = false;
@@ -173,8 +191,21 @@ void Reader::FlushRun() {
         runFormat_ = it->second;
         runFormatValid_ = true;
     }
-    cursor_.insertText(run_, runFormat_);
+    if (runProps_.hidden)
+        InsertHidden();
+    else
+        cursor_.insertText(run_, runFormat_);
     run_.clear();
+}
+
+// Hidden text stays out of sight and out of the plain text, but is kept:
+// one object character of no size holds it for the writer, in the format
+// it began in.
+void Reader::InsertHidden() {
+    QTextCharFormat f = runFormat_;
+    f.setObjectType(kHiddenTextObject);
+    f.setProperty(kHiddenTextProperty, run_);
+    cursor_.insertText(QString(QChar::ObjectReplacementCharacter), f);
 }
 
 QTextCharFormat Reader::BuildCharFormat(const CharProps& p) const {
@@ -203,43 +234,73 @@ QTextCharFormat Reader::BuildCharFormat(const CharProps& p) const {
 }
 
 void Reader::Paragraph() {
-    if (top().para.inTable) {
-        AddChar(0x2028);  // a paragraph inside a cell: the row stays one paragraph
-        return;
-    }
     EndBlock();
 }
 
 void Reader::EndBlock() {
     FlushBytes();
-    if (pendingBreak_) BeforeContent();
+    SyncTable();
+    if (pendingBreak_ || nestRowEnded_) BeforeContent();
     FlushRun();
+    FlushNotes();
     pendingPara_ = top().para;
     pendingListText_ = listText_;
+    pendingListTextProps_ = listTextProps_;
     listText_.clear();
     pendingBreak_ = true;
     blockHasContent_ = false;
     pendingCells_ = 0;
-    nestRowClosed_ = false;
 }
 
-void Reader::Cell() {
-    if (nestRowClosed_) {
-        pendingCells_ = qMax(pendingCells_, 1);
-        nestRowClosed_ = false;
-    } else if (pendingCells_ < (1 << 20)) {
-        ++pendingCells_;
+// Control words inside a footnote; false for those that are not its own.
+bool Reader::NoteWord(const Word& w, int param) {
+    switch (w.k) {
+        case K::Par:
+        case K::Line:
+        case K::Tab:
+        case K::Page:
+        case K::Sect:
+        case K::Cell:
+        case K::NestCell:
+        case K::Row:
+            Text(u" ");
+            return true;
+        case K::Char:
+            AddChar(w.ch);
+            return true;
+        case K::ChFtn:
+            if (note_.mark.isEmpty()) note_.mark = QString::number(noteCount_);
+            return true;
+        case K::F:
+            top().chr.font = param;
+            cpDirty_ = true;
+            return true;
+        default:
+            return false;
     }
 }
 
-void Reader::Row() {
-    const int n = pendingCells_ - 1;
-    pendingCells_ = 0;
-    if (n > 0 && !top().chr.hidden) {
-        BeforeContent();
-        AppendRun(QString(n, u'\t'));
+// Footnotes are shown at the end of their paragraph, each in brackets after
+// its number in superscript: " [¹ text]". A note with a mark of its own (no
+// automatic number) begins with that mark.
+void Reader::FlushNotes() {
+    if (notes_.empty()) return;
+    FlushRun();
+    for (const Note& n : notes_) {
+        CharProps p = n.props;
+        p.hidden = p.vpos = 0;
+        const QTextCharFormat f = BuildCharFormat(p);
+        QString text = n.text.simplified();
+        cursor_.insertText(QStringLiteral(" ["), f);
+        if (!n.mark.isEmpty()) {
+            p.vpos = 1;
+            cursor_.insertText(n.mark, BuildCharFormat(p));
+            if (!text.isEmpty()) text.prepend(u' ');
+        }
+        cursor_.insertText(text + u']', f);
     }
-    EndBlock();
+    notes_.clear();
+    blockHasContent_ = true;
 }
 
 // The list a paragraph belongs to: its slot, and the format for making it
@@ -264,25 +325,8 @@ QPointer<QTextList>* Reader::ListFor(const ParaProps& pp, const QString& listTex
             if (!pp.fiSet && level.fiSet) *fi = level.fi;
             indent = pp.ilvl + 1;
             start = level.start;
-            switch (level.nfc) {
-                case 1:
-                    style = QTextListFormat::ListUpperRoman;
-                    break;
-                case 2:
-                    style = QTextListFormat::ListLowerRoman;
-                    break;
-                case 3:
-                    style = QTextListFormat::ListUpperAlpha;
-                    break;
-                case 4:
-                    style = QTextListFormat::ListLowerAlpha;
-                    break;
-                case 23:
-                    style = BulletStyle(QStringView(level.text).mid(1));
-                    break;
-                default:
-                    break;
-            }
+            style = level.nfc == 23 ? BulletStyle(QStringView(level.text).mid(1))
+                                    : StyleOfNfc(level.nfc);
             // level text: its length, then the text with level numbers as
             // characters 0..8; ours are the text around this level's number
             const QString text = level.text.mid(1);
@@ -339,7 +383,9 @@ QPointer<QTextList>* Reader::ListFor(const ParaProps& pp, const QString& listTex
         }
         slot = &pnList_;
     }
-    lf->setStyle(style);
+    // the labels are text: Qt draws no marker of its own
+    lf->setStyle(QTextListFormat::ListStyleUndefined);
+    lf->setProperty(kListStyleProperty, int(style));
     lf->setIndent(indent);
     lf->setNumberPrefix(prefix);
     lf->setNumberSuffix(suffix);
@@ -347,7 +393,8 @@ QPointer<QTextList>* Reader::ListFor(const ParaProps& pp, const QString& listTex
     return slot;
 }
 
-void Reader::ApplyBlock(const ParaProps& pp, const QString& listText) {
+void Reader::ApplyBlock(const ParaProps& pp, const QString& listText,
+                        const CharProps& listTextProps) {
     int li = pp.li, fi = pp.fi;
     QTextListFormat lf;
     QPointer<QTextList>* slot = ListFor(pp, listText, &lf, &li, &fi);
@@ -355,16 +402,12 @@ void Reader::ApplyBlock(const ParaProps& pp, const QString& listText) {
         QTextBlockFormat bf;
         if (pp.align) bf.setAlignment(Qt::Alignment(pp.align));
         qreal left = TwipsToPx(li);
-        if (slot) {
-            left -= lf.indent() * doc_->indentWidth();
-            if (fi < 0) {
-                bf.setProperty(kListHangProperty, fi);
-                fi = 0;
-            }
-        }
+        if (slot) left -= lf.indent() * doc_->indentWidth();
         if (left != 0) bf.setLeftMargin(left);
         if (pp.ri) bf.setRightMargin(TwipsToPx(pp.ri));
         if (fi) bf.setTextIndent(TwipsToPx(fi));
+        // a hanging indent is a tab stop, as for the tab after a list label
+        if (fi < 0) bf.setTabPositions({QTextOption::Tab(TwipsToPx(-fi), QTextOption::LeftTab)});
         if (pp.sb) bf.setTopMargin(TwipsToPx(pp.sb));
         if (pp.sa) bf.setBottomMargin(TwipsToPx(pp.sa));
         if (pp.sl != 0) {
@@ -388,23 +431,119 @@ void Reader::ApplyBlock(const ParaProps& pp, const QString& listText) {
     QTextList* have = block.textList();
     if (!slot) {
         if (have) have->remove(block);
-        return;
+    } else {
+        // Qt revisits every item of a list when one joins: a long list goes
+        // on in a new one that numbers on.
+        if (*slot && listItems_.value(slot->data()) >= kMaxListItems) {
+            SetListStart(lf, ListStartOf((*slot)->format()) + kMaxListItems);
+            slot->clear();
+        }
+        if (!*slot) {
+            *slot = cursor_.createList(lf);
+            listItems_[slot->data()] = 1;
+        } else if (have != *slot) {
+            (*slot)->add(block);
+            ++listItems_[slot->data()];
+        }
+        // an item restarts the numbering of the levels below it
+        if (pp.ls != 0 && slot != &pnList_ && pp.ilvl < 8) {
+            for (int level = pp.ilvl + 1; level < 9; ++level)
+                lsLists_.remove((qint64(pp.ls) << 8) | level);
+        }
     }
-    // Qt revisits every item of a list when one joins: a long list goes on
-    // in a new one that numbers on.
-    if (*slot && listItems_.value(slot->data()) >= kMaxListItems) {
-        SetListStart(lf, ListStartOf((*slot)->format()) + kMaxListItems);
-        slot->clear();
+    if (paraLabelled_) return;
+    // The label the author's application showed, or the one its list gives.
+    if (!listText.isEmpty())
+        InsertLabel(listText, &listTextProps);
+    else if (slot)
+        InsertLabel(ComputedLabel(pp), nullptr);
+}
+
+// The number a list's latest item shows.
+int Reader::ItemNumber(const QTextList* list) const {
+    return list ? ListStartOf(list->format()) + listItems_.value(list) - 1 : 1;
+}
+
+// A list item's label from its list's definition: the level text with the
+// numbers of its levels, or the old-style numbering's text around the number.
+QString Reader::ComputedLabel(const ParaProps& pp) const {
+    if (pp.ls != 0) {
+        const auto ov = overrides_.constFind(pp.ls);
+        const auto def = ov == overrides_.constEnd() ? lists_.constEnd() : lists_.constFind(*ov);
+        if (def != lists_.constEnd() && !def->levels.empty()) {
+            const int n = int(def->levels.size());
+            const LevelDef& level = def->levels[size_t(qMin(pp.ilvl, n - 1))];
+            // its length, then the text with level numbers as characters 0..8
+            const QStringView text =
+                QStringView(level.text).mid(1, level.text.isEmpty() ? 0 : level.text[0].unicode());
+            QString label;
+            for (QChar c : text) {
+                const char16_t u = c.unicode();
+                if (u < 9) {
+                    if (u > pp.ilvl) continue;
+                    const LevelDef& of = def->levels[size_t(qMin<int>(u, n - 1))];
+                    const QTextList* list = lsLists_.value((qint64(pp.ls) << 8) | u).data();
+                    label += ListNumberText(list ? ItemNumber(list) : of.start, of.nfc);
+                } else if (u >= 0x20) {
+                    label += c;
+                }
+            }
+            return label.trimmed();
+        }
     }
-    if (!*slot) {
-        *slot = cursor_.createList(lf);
-        listItems_[slot->data()] = 1;
-        return;
+    const PnProps& pn = pp.pn;
+    if (pn.kind == PnProps::Bullet)
+        return pn.before.trimmed().isEmpty() ? QStringLiteral("\u2022") : pn.before.trimmed();
+    const QString number =
+        ListNumberText(ItemNumber(pnList_.data()), NfcOfStyle(QTextListFormat::Style(pn.style)));
+    return (pn.before + number + pn.after).trimmed();
+}
+
+// A list label goes in as text at the start of its paragraph, followed by a
+// tab, marked so that the writer writes it back as the label it is: in the
+// format the label came in, or in that of the paragraph's text.
+void Reader::InsertLabel(const QString& label, const CharProps* props) {
+    QString text;
+    if (!Clean(label, &text)) text = label;
+    text.remove(u'\t');
+    // no longer than a given label can be, so that it reads back the same,
+    // and no half of a character that a limit cut
+    text = text.left(kMaxDestText);
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            i += 2;
+        else if (text[i].isSurrogate())
+            text.remove(i, 1);
+        else
+            ++i;
     }
-    if (have != *slot) {
-        (*slot)->add(block);
-        ++listItems_[slot->data()];
+    text = text.trimmed();
+    if (text.isEmpty()) return;
+    FlushRun();
+    QTextCharFormat f;
+    if (props) {
+        CharProps p = *props;
+        p.hidden = 0;
+        f = BuildCharFormat(p);
+    } else {
+        QTextCursor at(doc_);
+        at.setPosition(paraStart_);
+        if (!at.atBlockEnd()) {
+            at.movePosition(QTextCursor::NextCharacter);
+            f = at.charFormat();
+        }
+        if (f.objectType() != QTextFormat::NoObject || f.objectIndex() >= 0) {
+            CharProps p = top().chr;
+            p.hidden = 0;
+            f = BuildCharFormat(p);
+        }
     }
+    f.setProperty(kListLabelProperty, true);
+    QTextCursor c(cursor_);
+    c.setPosition(paraStart_);
+    c.insertText(text + u'\t', f);
+    paraLabelled_ = true;
+    blockHasContent_ = true;
 }
 
 void Reader::FinishPicture() {
@@ -659,19 +798,31 @@ bool Reader::TextWord(const Word& w, bool hasParam, int param) {
             if (blockHasContent_) EndBlock();
             break;
         case K::Cell:
-        case K::NestCell:
             Cell();
+            break;
+        case K::NestCell:
+            NestCell();
             break;
         case K::Row:
             Row();
             break;
         case K::NestRow:
-            nestRowClosed_ = true;
+            NestRow();
             break;
         case K::NestTableProps:
             // a nested row's properties close it
-            nestRowClosed_ = true;
+            NestRow();
             SkipGroup();
+            break;
+        case K::Footnote:
+            s.dest = Dest::Footnote;
+            note_ = Note();
+            note_.props = c;
+            if (noteCount_ < (1 << 20)) ++noteCount_;
+            break;
+        case K::ChFtn:
+            // the number of the footnote that follows
+            Text(QString::number(noteCount_ + 1));
             break;
         case K::Plain:
             c = CharProps();
@@ -817,11 +968,11 @@ bool Reader::TextWord(const Word& w, bool hasParam, int param) {
             ++paraSerial_;
             break;
         case K::InTbl:
-            pp.inTable = true;
+            pp.itap = qMax<quint8>(pp.itap, 1);
             ++paraSerial_;
             break;
         case K::Itap:
-            pp.inTable = param > 0;
+            pp.itap = quint8(Clamp(param, 0, 255));
             ++paraSerial_;
             break;
         case K::Ls:
@@ -833,7 +984,7 @@ bool Reader::TextWord(const Word& w, bool hasParam, int param) {
             ++paraSerial_;
             break;
         default:
-            return false;
+            return RowWord(w, param);
     }
     return true;
 }

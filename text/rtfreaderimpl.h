@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QTextListFormat>
+#include <QTextTable>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,8 +28,13 @@ namespace st::text::rtf::reader {
 
 constexpr int kMaxDepth = 1000;         // deeper groups keep their text, not their formatting
 constexpr int kMaxNameLength = 256;     // font names
+constexpr int kMaxDestText = 64;        // list labels, level texts, numbering texts
 constexpr int kMaxTableSize = 1 << 16;  // fonts, colours, lists
 constexpr int kMaxListItems = 1000;
+constexpr int kMaxTableRows = 1000;  // Qt revisits every cell when a row joins
+constexpr int kMaxColumns = 64;      // more than any word processor makes
+constexpr int kMaxNotes = 64;        // footnotes waiting for their paragraph's end
+constexpr int kMaxNoteLength = 4096;
 constexpr qint64 kMaxImagePixels = 16 << 20;
 constexpr qint64 kMaxTotalPixels = 48 << 20;
 
@@ -50,6 +56,7 @@ enum class Dest : quint8 {
     Upr,
     UprChild,
     ListText,
+    Footnote,
 };
 
 struct CharProps {
@@ -73,7 +80,8 @@ struct PnProps {
 struct ParaProps {
     int align = 0;
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
-    bool slMult = false, liSet = false, fiSet = false, inTable = false;
+    bool slMult = false, liSet = false, fiSet = false;
+    quint8 itap = 0;  // table depth: 1 in a table, 2 and more in nested ones
     int ls = 0, ilvl = 0;
     PnProps pn;
     bool operator==(const ParaProps&) const = default;
@@ -110,6 +118,33 @@ struct LevelDef {
 
 struct ListDef {
     std::vector<LevelDef> levels;
+};
+
+// What \trowd ... \cellx declare of a table row. Sides: top, left, bottom,
+// right; the row's also inner horizontal and inner vertical.
+struct BorderDef {
+    qint8 style = -1;  // QTextFrameFormat::BorderStyle, -1: not given
+    int width = 0;     // twips
+    int color = -1;    // colour table index
+};
+struct CellDef {
+    int right = 0;                  // twips from the left margin
+    quint8 hmerge = 0, vmerge = 0;  // 1 the first of merged cells, 2 merged into it
+    quint8 valign = 0;              // 0 top, 1 centre, 2 bottom
+    int shading = -1;
+    BorderDef border[4];
+};
+struct RowDef {
+    std::vector<CellDef> cells;
+    int gap = 0, left = 0, align = 0;
+    BorderDef border[6];
+};
+
+// A footnote read, waiting for the end of its paragraph.
+struct Note {
+    QString mark;  // its automatic number, empty when it carries its own mark
+    QString text;
+    CharProps props;
 };
 
 // The registered decoder of metafiles (empty until one is set).
@@ -176,13 +211,35 @@ class Reader {
     void FlushRun();
     QTextCharFormat BuildCharFormat(const CharProps& p) const;
     void Paragraph();
+    void RealizeBreak();
     void EndBlock();
-    void Cell();
-    void Row();
-    void ApplyBlock(const ParaProps& pp, const QString& listText);
+    bool Clean(QStringView s, QString* out);
+    void ApplyBlock(const ParaProps& pp, const QString& listText, const CharProps& listTextProps);
     QPointer<QTextList>* ListFor(const ParaProps& pp, const QString& listText, QTextListFormat* lf,
                                  int* li, int* fi);
+    int ItemNumber(const QTextList* list) const;
+    QString ComputedLabel(const ParaProps& pp) const;
+    void InsertLabel(const QString& label, const CharProps* props);
+    void InsertHidden();
     void FinishPicture();
+    bool NoteWord(const Word& w, int param);
+    void FlushNotes();
+
+    // tables (rtfreadercells.cpp)
+    bool RowWord(const Word& w, int param);
+    void SyncTable();
+    void StartRow();
+    void MapRow(std::vector<int>* first, std::vector<int>* last);
+    void SplitColumn(int column, int boundary);
+    void SetColumnWidths();
+    void FormatRowCells(const std::vector<int>& first, const std::vector<int>& last);
+    void EnterCell();
+    void Cell();
+    void FinishCell();
+    void Row();
+    void LeaveTable();
+    void NestCell();
+    void NestRow();
 
     QTextCursor& cursor_;
     QTextDocument* doc_;
@@ -230,8 +287,33 @@ class Reader {
     ParaProps lastPara_;
     ParaProps pendingPara_;  // the format of the paragraph a pending break ends
     quint64 paraSerial_ = 1, lastParaSerial_ = 0;
-    int pendingCells_ = 0;
-    bool nestRowClosed_ = false;
+    int paraStart_ = 0;  // where the paragraph being read begins
+    bool paraLabelled_ = false;
+
+    // tables: the one being read, its columns' right boundaries (twips) and
+    // the row being read, each of its cells by first and last column
+    QPointer<QTextTable> table_;
+    std::vector<int> bounds_;
+    bool boundsGiven_ = false;  // the first row declared its cells: their widths are the columns'
+    bool rowSpans_ = false;     // a cell spans rows: Qt adds no columns to such a table safely
+    int tableLeft_ = 0;
+    qint64 splitBudget_ = 0;
+    bool rowOpen_ = false;
+    std::vector<int> rowFirst_, rowLast_;
+    int cell_ = 0;             // the row's cell the text goes to
+    bool cellOpen_ = false;    // that cell has been entered
+    bool cellJoined_ = false;  // it is merged into another: its text goes there
+    int pendingCells_ = 0;     // tabs owed before the next text: cells of a nested row
+    bool nestRowEnded_ = false;
+    ParaProps nestRowPara_;
+    RowDef rowDef_;
+    CellDef cellDef_;
+    BorderDef* border_ = nullptr;  // the border \brdr words describe
+
+    // footnotes
+    std::vector<Note> notes_;
+    Note note_;
+    int noteCount_ = 0;
 
     // tables
     QHash<int, FontDef> fonts_;
@@ -251,7 +333,8 @@ class Reader {
     int ovListId_ = 0, ovLs_ = 0;
     PnProps curPn_;
     QString destText_;
-    QString listText_;  // the marker a list paragraph shows for readers without lists
+    QString listText_;  // the label the author's application showed
+    CharProps listTextProps_, pendingListTextProps_;
     QString pendingListText_;
     QHash<qint64, QPointer<QTextList>> lsLists_;
     QPointer<QTextList> pnList_;

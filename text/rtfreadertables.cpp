@@ -2,6 +2,79 @@
 // declares before its text.
 #include "text/rtfreaderimpl.h"
 
+namespace st::text::rtf {
+
+QString ListNumberText(int n, int nfc) {
+    switch (nfc) {
+        case 1:
+        case 2:
+            if (n > 0 && n < 4000) {
+                static const std::pair<int, const char*> kParts[] = {
+                    {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                    {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                    {5, "v"},    {4, "iv"},   {1, "i"}};
+                QString s;
+                for (const auto& [value, text] : kParts)
+                    for (; n >= value; n -= value) s += QLatin1StringView(text);
+                return nfc == 1 ? s.toUpper() : s;
+            }
+            break;
+        case 3:
+        case 4:
+            if (n > 0 && n <= 26 * 100) {
+                const QChar letter(char16_t((nfc == 3 ? u'A' : u'a') + (n - 1) % 26));
+                return QString((n - 1) / 26 + 1, letter);
+            }
+            break;
+        case 22:
+            return n >= 0 && n < 10 ? u'0' + QString::number(n) : QString::number(n);
+        case 23:
+        case 255:
+            return QString();
+        default:
+            break;
+    }
+    return QString::number(n);
+}
+
+QTextListFormat::Style StyleOfNfc(int nfc) {
+    switch (nfc) {
+        case 1:
+            return QTextListFormat::ListUpperRoman;
+        case 2:
+            return QTextListFormat::ListLowerRoman;
+        case 3:
+            return QTextListFormat::ListUpperAlpha;
+        case 4:
+            return QTextListFormat::ListLowerAlpha;
+        case 23:
+            return QTextListFormat::ListDisc;
+        default:
+            return QTextListFormat::ListDecimal;
+    }
+}
+
+int NfcOfStyle(QTextListFormat::Style style) {
+    switch (style) {
+        case QTextListFormat::ListDisc:
+        case QTextListFormat::ListCircle:
+        case QTextListFormat::ListSquare:
+            return 23;
+        case QTextListFormat::ListUpperRoman:
+            return 1;
+        case QTextListFormat::ListLowerRoman:
+            return 2;
+        case QTextListFormat::ListUpperAlpha:
+            return 3;
+        case QTextListFormat::ListLowerAlpha:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace st::text::rtf
+
 namespace st::text::rtf::reader {
 
 QColor Reader::Color(int index) const {
@@ -10,7 +83,7 @@ QColor Reader::Color(int index) const {
 }
 
 // A list level's text read with its bytes kept as U+F0xx, in the level's
-// font that came after it.
+// font that came after it; its first character, the length, in UTF-16 units.
 QString Reader::LevelTextInFont(const QString& raw, int font) const {
     const auto f = fonts_.constFind(font);
     const SymbolFont symbol = f == fonts_.constEnd() ? SymbolFont::None : f->symbol;
@@ -23,6 +96,7 @@ QString Reader::LevelTextInFont(const QString& raw, int font) const {
         cp = CodePageOfCharset(f->charset);
     const QString& table = SingleByteTable(cp);
     QString text;
+    int length = -1, units = -1;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const char16_t u = raw[i].unicode();
         // the first character is the length, the level numbers are 0..8
@@ -37,7 +111,11 @@ QString Reader::LevelTextInFont(const QString& raw, int font) const {
         } else {
             text += QChar(u);
         }
+        if (i == 0) length = text[0].unicode();
+        if (i == length) units = int(text.size()) - 1;
     }
+    // the length counts characters: a glyph beyond the basic plane takes two units
+    if (units >= 0) text[0] = QChar(char16_t(units));
     return text;
 }
 
@@ -45,6 +123,9 @@ void Reader::CommitFont() {
     if (!curFontActive_) return;
     curFontActive_ = false;
     if (fonts_.size() >= kMaxTableSize && !fonts_.contains(curFontIndex_)) return;
+    // control characters are blanks, as the writer writes them
+    for (QChar& c : curFont_.name)
+        if (c.unicode() < 0x20) c = u' ';
     curFont_.name = curFont_.name.trimmed();
     curFont_.families = QStringList{curFont_.name};
     curFont_.symbol = SymbolFontOf(curFont_.name, curFont_.charset);

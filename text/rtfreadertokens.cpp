@@ -131,6 +131,7 @@ namespace reader {
 
 void Reader::Run() {
     startedAtBlockStart_ = cursor_.atBlockStart();
+    paraStart_ = cursor_.position();
     hostHasTextAfter_ = !cursor_.atBlockEnd();
     hostFormat_ = cursor_.blockFormat();
     hostList_ = cursor_.block().textList();
@@ -163,7 +164,11 @@ void Reader::Run() {
         pendingHigh_ = 0;
         Text(u"\uFFFD");
     }
+    // The end of the document ends a table: nothing after it enters one.
+    if (table_) LeaveTable();
+    top().para.itap = 0;
     FlushRun();
+    FlushNotes();
     // A value inserted among others keeps the paragraph end it closes with.
     if (keepFinalBreak_ && pendingBreak_) BeforeContent();
     // The paragraph that holds the host's text after the insertion point is
@@ -177,9 +182,9 @@ void Reader::Run() {
         }
     } else if (blockOwned_ || startedAtBlockStart_) {
         if (pendingBreak_)
-            ApplyBlock(pendingPara_, pendingListText_);
+            ApplyBlock(pendingPara_, pendingListText_, pendingListTextProps_);
         else if (blockHasContent_)
-            ApplyBlock(lastPara_, listText_);
+            ApplyBlock(lastPara_, listText_, listTextProps_);
     }
 }
 
@@ -246,7 +251,15 @@ void Reader::FinishDestination(State& inner, State& outer) {
             if (outer.dest == Dest::Pn) curPn_.before = destText_;
             break;
         case Dest::ListText:
-            if (outer.dest == Dest::Text) listText_ = destText_.trimmed();
+            if (outer.dest == Dest::Text) {
+                listText_ = destText_.trimmed();
+                listTextProps_ = inner.chr;
+            }
+            break;
+        case Dest::Footnote:
+            if (outer.dest == Dest::Text && notes_.size() < size_t(kMaxNotes) &&
+                !(note_.mark.isEmpty() && note_.text.trimmed().isEmpty()))
+                notes_.push_back(note_);
             break;
         case Dest::PnAfter:
             if (outer.dest == Dest::Pn) curPn_.after = destText_;
@@ -439,7 +452,6 @@ void Reader::Span(const uchar* s, const uchar* e) {
     switch (dest()) {
         case Dest::Text:
             if (pendingHigh_) break;
-            if (top().chr.hidden) return;
             if (IsGlyphCp(CodePage())) {
                 for (; s < e; ++s) AddByte(*s);
                 return;
@@ -590,10 +602,17 @@ void Reader::Text(QStringView s) {
         case Dest::PnBefore:
         case Dest::PnAfter:
         case Dest::ListText:
-            if (destText_.size() < 64) destText_ += s.left(64);
+            destText_ += s.left(kMaxDestText - destText_.size());
             break;
         case Dest::Pict:
             Hex(s);
+            break;
+        case Dest::Footnote:
+            if (note_.text.size() < kMaxNoteLength) {
+                QString clean;
+                note_.text += (Clean(s, &clean) ? QStringView(clean) : s)
+                                  .left(kMaxNoteLength - note_.text.size());
+            }
             break;
         default:
             break;
@@ -669,7 +688,7 @@ void Reader::ControlWord(std::string_view name, bool hasParam, int param) {
                         w.k == K::ListTable || w.k == K::ListOverrideTable || w.k == K::List ||
                         w.k == K::ListLevel || w.k == K::LevelText || w.k == K::ListOverride ||
                         w.k == K::Pn || w.k == K::PnTxtA || w.k == K::PnTxtB || w.k == K::Pict ||
-                        w.k == K::Upr || w.k == K::Ud;
+                        w.k == K::Upr || w.k == K::Ud || w.k == K::Footnote;
     if (overflow_ > 0) {
         // Too deep to keep a state: text and breaks only.
         if (isDest || starred)
@@ -696,14 +715,18 @@ void Reader::ControlWord(std::string_view name, bool hasParam, int param) {
         case Dest::ListText:
         case Dest::PnBefore:
         case Dest::PnAfter:
-            if (w.k == K::F) {  // a marker in a symbol font
-                s.chr.font = param;
+            // a label's own character format, its font a symbol font maybe
+            if (w.k == K::F || (w.k >= K::Plain && w.k <= K::V)) {
+                TextWord(w, hasParam, param);
                 cpDirty_ = true;
                 return;
             }
             break;
         case Dest::Pict:
             if (PictWord(w, param)) return;
+            break;
+        case Dest::Footnote:
+            if (NoteWord(w, param)) return;
             break;
         case Dest::UprChild:
             if (w.k == K::Ud) {

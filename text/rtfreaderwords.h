@@ -36,6 +36,7 @@ enum class K : quint16 {
     PnTxtB,
     Pict,
     ListText,
+    Footnote,
     // font and colour tables
     F,
     FCharset,
@@ -85,7 +86,26 @@ enum class K : quint16 {
     NestRow,
     NestTableProps,
     Char,
-    // character formatting
+    ChFtn,  // a footnote's automatic number
+    // table rows: Word::ch carries a side or style where noted
+    TrowD,
+    CellX,
+    ClMgf,
+    ClMrg,
+    ClVmgf,
+    ClVmrg,
+    ClVertAl,  // ch: 0 top, 1 centre, 2 bottom
+    ClCbPat,
+    TrGaph,
+    TrLeft,
+    TrAlign,     // ch: Qt::Alignment
+    CellBorder,  // ch: BorderSide
+    RowBorder,   // ch: BorderSide, 4 inner horizontal, 5 inner vertical
+    ParaBorder,  // a paragraph's border: what follows is not a cell's
+    BrdrStyle,   // ch: QTextFrameFormat::BorderStyle
+    BrdrW,
+    BrdrCf,
+    // character formatting, Plain to V
     Plain,
     B,
     I,

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <vector>
 
@@ -35,32 +36,10 @@ struct ListInfo {
     int next;  // number of the next item
 };
 
-QString RomanNumber(int n) {
-    static const std::pair<int, const char*> kParts[] = {
-        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-    QString s;
-    for (const auto& [value, text] : kParts)
-        while (n >= value) {
-            s += QLatin1StringView(text);
-            n -= value;
-        }
-    return s;
-}
-
-QString AlphaNumber(int n) {
-    QString s;
-    while (n > 0) {
-        --n;
-        s.prepend(QChar(u'a' + n % 26));
-        n /= 26;
-    }
-    return s;
-}
-
-// The marker a list item shows, for readers that do not number lists.
+// The marker a list item of a list Qt numbers shows, for readers that do
+// not number lists.
 QString ItemMarker(const QTextListFormat& f, int number) {
-    switch (f.style()) {
+    switch (ListStyleOf(f)) {
         case QTextListFormat::ListDisc:
             return QString(QChar(0x2022));
         case QTextListFormat::ListCircle:
@@ -70,45 +49,43 @@ QString ItemMarker(const QTextListFormat& f, int number) {
         default:
             break;
     }
-    QString n = QString::number(number);
-    if (number > 0) {
-        switch (f.style()) {
-            case QTextListFormat::ListLowerAlpha:
-                n = AlphaNumber(number);
-                break;
-            case QTextListFormat::ListUpperAlpha:
-                n = AlphaNumber(number).toUpper();
-                break;
-            case QTextListFormat::ListLowerRoman:
-                if (number < 4000) n = RomanNumber(number);
-                break;
-            case QTextListFormat::ListUpperRoman:
-                if (number < 4000) n = RomanNumber(number).toUpper();
-                break;
-            default:
-                break;
-        }
-    }
-    return f.numberPrefix() + n + f.numberSuffix();
+    return f.numberPrefix() + ListNumberText(number, NfcOfStyle(ListStyleOf(f))) + f.numberSuffix();
 }
 
-int LevelNfc(QTextListFormat::Style style) {
+const char* BorderStyleWord(int style) {
     switch (style) {
-        case QTextListFormat::ListDisc:
-        case QTextListFormat::ListCircle:
-        case QTextListFormat::ListSquare:
-            return 23;
-        case QTextListFormat::ListUpperRoman:
-            return 1;
-        case QTextListFormat::ListLowerRoman:
-            return 2;
-        case QTextListFormat::ListUpperAlpha:
-            return 3;
-        case QTextListFormat::ListLowerAlpha:
-            return 4;
+        case QTextFrameFormat::BorderStyle_None:
+            return "brdrnone";
+        case QTextFrameFormat::BorderStyle_Dotted:
+            return "brdrdot";
+        case QTextFrameFormat::BorderStyle_Dashed:
+            return "brdrdash";
+        case QTextFrameFormat::BorderStyle_Double:
+            return "brdrdb";
+        case QTextFrameFormat::BorderStyle_DotDash:
+            return "brdrdashd";
+        case QTextFrameFormat::BorderStyle_DotDotDash:
+            return "brdrdashdd";
+        case QTextFrameFormat::BorderStyle_Groove:
+            return "brdrengrave";
+        case QTextFrameFormat::BorderStyle_Ridge:
+            return "brdrridge";
+        case QTextFrameFormat::BorderStyle_Inset:
+            return "brdrinset";
+        case QTextFrameFormat::BorderStyle_Outset:
+            return "brdroutset";
         default:
-            return 0;
+            return "brdrs";
     }
+}
+
+// The outermost table a block is in; none for blocks outside tables.
+QTextTable* OuterTable(const QTextDocument& doc, const QTextBlock& b) {
+    QTextTable* outer = nullptr;
+    for (QTextFrame* f = QTextCursor(b).currentFrame(); f && f != doc.rootFrame();
+         f = f->parentFrame())
+        if (auto* t = qobject_cast<QTextTable*>(f)) outer = t;
+    return outer;
 }
 
 // The bytes of a single-byte code page's characters beyond ASCII.
@@ -156,8 +133,13 @@ class Writer {
         ctl_ = false;
     }
     void Text(QStringView s, int cp);
-    void Paragraph(const QTextBlock& b);
+    int Paragraph(const QTextBlock& b, int from, int to, bool inCell);
+    void Label(const QTextCharFormat& f, QStringView label);
+    void Content(const QTextBlock& b, int from, int to);
+    void Table(const QTextTable* table);
+    void CellFormat(const QTextTableCellFormat& f);
     void Run(const QTextCharFormat& f, QStringView text);
+    void Hidden(const QTextCharFormat& f);
     void Image(const QTextImageFormat& f);
     bool OwnPicture(const QTextImageFormat& f);
     int Font(const QString& family, int charset);
@@ -169,6 +151,7 @@ class Writer {
     QByteArray out_;
     bool ctl_ = false;  // a control word was written last: text may need a delimiter
     bool haveRun_ = false;
+    bool hiddenRun_ = false;  // the run being written is hidden text
     RunProps run_;
     int runCp_ = 1251;
     std::vector<std::pair<QString, int>> fonts_;
@@ -257,9 +240,14 @@ int Writer::ListIndex(const QTextList* list) {
     return listIndex_.value(list, -1);
 }
 
-void Writer::Paragraph(const QTextBlock& b) {
+// A paragraph's format, \intbl in a table cell, and its list label; the
+// number of characters at its start that were the label, which its content
+// then leaves out. A label only partly in [from, to) is content, and the
+// paragraph no list item.
+int Writer::Paragraph(const QTextBlock& b, int from, int to, bool inCell) {
     const QTextBlockFormat bf = b.blockFormat();
     Word("pard");
+    if (inCell) Word("intbl");
     const Qt::Alignment align = bf.alignment();
     if (align & Qt::AlignJustify)
         Word("qj");
@@ -270,8 +258,7 @@ void Writer::Paragraph(const QTextBlock& b) {
     const QTextList* list = b.textList();
     const int indent = list ? list->format().indent() : 0;
     const int li = PxToTwips(bf.leftMargin() + indent * doc_.indentWidth());
-    int fi = PxToTwips(bf.textIndent());
-    if (list && bf.hasProperty(kListHangProperty)) fi += bf.intProperty(kListHangProperty);
+    const int fi = PxToTwips(bf.textIndent());
     if (li || list) Word("li", li);
     if (fi || list) Word("fi", fi);
     if (const int ri = PxToTwips(bf.rightMargin())) Word("ri", ri);
@@ -293,7 +280,20 @@ void Writer::Paragraph(const QTextBlock& b) {
         default:
             break;
     }
-    if (!list) return;
+    if (!list) return 0;
+    // the label read as text at the paragraph's start
+    QString label;
+    QTextCharFormat labelFormat;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat cf = it.fragment().charFormat();
+        if (!cf.boolProperty(kListLabelProperty)) break;
+        if (label.isEmpty()) labelFormat = cf;
+        label += it.fragment().text();
+    }
+    const int labelEnd = b.position() + int(label.size());
+    if (label.isEmpty() ? list->format().hasProperty(kListStyleProperty)
+                        : b.position() < from || labelEnd > to)
+        return 0;  // a list item without its label, or with a part of it: text
     int index = ListIndex(list);
     if (index < 0) {
         index = int(lists_.size());
@@ -303,12 +303,143 @@ void Writer::Paragraph(const QTextBlock& b) {
     ListInfo& info = lists_[size_t(index)];
     Word("ls", index + 1);
     Word("ilvl", qBound(0, indent - 1, 8));
+    if (label.isEmpty()) {
+        labelFormat = b.charFormat();
+        label = ItemMarker(list->format(), ListStartOf(list->format()) + info.next);
+    }
+    ++info.next;
+    while (label.endsWith(u'\t')) label.chop(1);
+    Label(labelFormat, label);
+    return labelEnd - b.position();
+}
+
+// A list label as {\listtext label\tab}, in its own format.
+void Writer::Label(const QTextCharFormat& f, QStringView label) {
     Raw("{");
     Word("listtext");
-    Text(ItemMarker(list->format(), ListStartOf(list->format()) + info.next), 0);
+    haveRun_ = false;
+    QTextCharFormat plain = f;
+    plain.clearProperty(kListLabelProperty);
+    Run(plain, label);
     Word("tab");
     Raw("}");
-    ++info.next;
+    haveRun_ = false;  // the group's end took the run's format back
+}
+
+// A block's text, pictures and hidden text within [from, to).
+void Writer::Content(const QTextBlock& b, int from, int to) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const int start = qMax(frag.position(), from);
+        const int end = qMin(frag.position() + frag.length(), to);
+        if (start >= end) continue;
+        const QTextCharFormat cf = frag.charFormat();
+        if (cf.isImageFormat()) {
+            for (int i = start; i < end; ++i) Image(cf.toImageFormat());
+            continue;
+        }
+        if (cf.objectType() == kHiddenTextObject) {
+            for (int i = start; i < end; ++i) Hidden(cf);
+            continue;
+        }
+        Run(cf, QStringView(frag.text()).mid(start - frag.position(), end - start));
+    }
+}
+
+// Hidden text as {\v text}, in its own format.
+void Writer::Hidden(const QTextCharFormat& f) {
+    const QString text = f.stringProperty(kHiddenTextProperty);
+    if (text.isEmpty()) return;
+    QTextCharFormat plain = f;
+    plain.setObjectType(QTextFormat::NoObject);
+    plain.clearProperty(kHiddenTextProperty);
+    Raw("{");
+    haveRun_ = false;
+    hiddenRun_ = true;
+    Run(plain, text);
+    hiddenRun_ = false;
+    Raw("}");
+    haveRun_ = false;
+}
+
+// A table as rows of \trowd ... \cellx ... \cell ... \row: merged cells as
+// \clmgf/\clmrg and \clvmgf/\clvmrg, so that every row has every column.
+void Writer::Table(const QTextTable* table) {
+    const QTextTableFormat tf = table->format();
+    const int columns = table->columns();
+    const int left = tf.hasProperty(kTableLeftProperty) ? tf.intProperty(kTableLeftProperty)
+                                                        : PxToTwips(tf.leftMargin());
+    const int gap = tf.hasProperty(kTableGapProperty) ? tf.intProperty(kTableGapProperty)
+                                                      : PxToTwips(tf.cellPadding());
+    // column boundaries: fixed widths as they are, others a share of a page's width
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    std::vector<int> rights;
+    int x = left;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength w = c < widths.size() ? widths[c] : QTextLength();
+        x += w.type() == QTextLength::FixedLength        ? qMax(PxToTwips(w.rawValue()), 1)
+             : w.type() == QTextLength::PercentageLength ? qMax(int(9000 * w.rawValue() / 100), 1)
+                                                         : qMax(9000 / columns, 1);
+        rights.push_back(x);
+    }
+    for (int r = 0; r < table->rows(); ++r) {
+        Word("trowd");
+        Word("trgaph", gap);
+        Word("trleft", left);
+        if (tf.alignment() & Qt::AlignHCenter)
+            Word("trqc");
+        else if (tf.alignment() & Qt::AlignRight)
+            Word("trqr");
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() < r) Word("clvmrg");
+            if (cell.row() == r && cell.column() == c && cell.rowSpan() > 1) Word("clvmgf");
+            if (cell.column() < c)
+                Word("clmrg");
+            else if (cell.columnSpan() > 1)
+                Word("clmgf");
+            if (cell.row() == r && cell.column() == c)
+                CellFormat(cell.format().toTableCellFormat());
+            Word("cellx", rights[size_t(c)]);
+        }
+        Raw("\n");
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() == r && cell.column() == c) {
+                const int end = cell.lastPosition();
+                for (QTextBlock b = doc_.findBlock(cell.firstPosition()); b.isValid();
+                     b = b.next()) {
+                    Content(b, b.position() + Paragraph(b, 0, end, true), end);
+                    if (b.position() + b.length() - 1 >= end) break;
+                    Word("par");
+                }
+            } else {
+                Word("pard");
+                Word("intbl");
+            }
+            Word("cell");
+            Raw("\n");
+        }
+        Word("row");
+        Raw("\n");
+    }
+}
+
+void Writer::CellFormat(const QTextTableCellFormat& f) {
+    static const char* const kSides[4] = {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"};
+    for (int side = 0; side < 4; ++side) {
+        if (!f.hasProperty(kCellBorderStyleProperty[side])) continue;
+        const int style = f.intProperty(kCellBorderStyleProperty[side]);
+        Word(kSides[side]);
+        Word(BorderStyleWord(style));
+        if (style == QTextFrameFormat::BorderStyle_None) continue;
+        Word("brdrw", PxToTwips(f.doubleProperty(kCellBorderProperty[side])));
+        if (const int colour = Color(f.brushProperty(kCellBorderBrushProperty[side])))
+            Word("brdrcf", colour);
+    }
+    if (const int shade = Color(f.background())) Word("clcbpat", shade);
+    if (f.verticalAlignment() == QTextCharFormat::AlignMiddle) Word("clvertalc");
+    if (f.verticalAlignment() == QTextCharFormat::AlignBottom) Word("clvertalb");
 }
 
 void Writer::Run(const QTextCharFormat& f, QStringView text) {
@@ -340,7 +471,7 @@ void Writer::Run(const QTextCharFormat& f, QStringView text) {
     if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) p.vpos = 2;
     if (f.fontCapitalization() == QFont::AllUppercase) p.caps = 1;
     if (f.fontCapitalization() == QFont::SmallCaps) p.caps = 2;
-    if (!haveRun_ || !(p == run_)) {
+    if (!haveRun_ || !(p == run_) || hiddenRun_) {
         Word("plain");
         Word("f", p.font);
         if (p.halfPoints) Word("fs", p.halfPoints);
@@ -378,6 +509,7 @@ void Writer::Run(const QTextCharFormat& f, QStringView text) {
         if (p.vpos == 2) Word("sub");
         if (p.caps == 1) Word("caps");
         if (p.caps == 2) Word("scaps");
+        if (hiddenRun_) Word("v");
         run_ = p;
         haveRun_ = true;
         runCp_ = RunCodePage(fonts_[size_t(p.font)].second);
@@ -488,7 +620,7 @@ QByteArray Writer::Header() {
     h += "{\\*\\listtable";
     for (size_t i = 0; i < lists_.size(); ++i) {
         const QTextListFormat lf = lists_[i].list->format();
-        const int nfc = LevelNfc(lf.style());
+        const int nfc = NfcOfStyle(ListStyleOf(lf));
         h += "\n{\\list\\listtemplateid" + QByteArray::number(qsizetype(i + 1));
         for (int level = 0; level < 9; ++level) {
             h += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" +
@@ -529,28 +661,42 @@ QByteArray Writer::Write(int from, int to) {
     if (to < 0 || to > last) to = last;
     from = qBound(0, from, to);
     QTextBlock b = doc_.findBlock(from);
-    for (bool first = true; b.isValid() && (first || b.position() < to); b = b.next()) {
+    bool joined = false;  // the block goes on the paragraph before: cells of a row cut by the range
+    for (bool first = true; b.isValid() && (first || b.position() < to);) {
         first = false;
-        Paragraph(b);
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const int start = qMax(frag.position(), from);
-            const int end = qMin(frag.position() + frag.length(), to);
-            if (start >= end) continue;
-            const QTextCharFormat cf = frag.charFormat();
-            const QString text = frag.text();
-            if (cf.isImageFormat()) {
-                for (int i = start; i < end; ++i) Image(cf.toImageFormat());
-                continue;
-            }
-            Run(cf, QStringView(text).mid(start - frag.position(), end - start));
+        // A table wholly in the range goes as a table; one cut by the
+        // range's ends as paragraphs of its cells' text, a row's cells
+        // parted by tabs, as its plain text has them.
+        if (const QTextTable* table = OuterTable(doc_, b);
+            table && from < table->firstPosition() && table->lastPosition() < to) {
+            Table(table);
+            b = doc_.findBlock(table->lastPosition() + 1);
+            joined = false;
+            continue;
+        }
+        const int label = joined ? 0 : Paragraph(b, from, to, false);
+        Content(b, qMax(from, b.position() + label), to);
+        const int end = b.position() + b.length() - 1;
+        const QTextBlock next = b.next();
+        joined = end < to && doc_.characterAt(end) == QChar(0xFDD0) &&
+                 PlainText(doc_, end, end + 1) == u"\t";
+        if (joined) {
+            Word("tab");
+            b = next;
+            continue;
         }
         Word("par");
         // a paragraph end inside the range and no more text: an empty paragraph
-        // keeps it, as the reader drops a final \par
-        if (b.position() + b.length() - 1 < to && !(b.next().isValid() && b.next().position() < to))
+        // in the format of the one after keeps it, as the reader drops a final \par
+        if (end < to && !(next.isValid() && next.position() < to)) {
+            if (next.isValid())
+                Paragraph(next, to, to, false);
+            else
+                Word("pard");
             Word("par");
+        }
         Raw("\n");
+        b = next;
     }
     QByteArray body = std::move(out_);
     if (fonts_.empty()) fonts_.emplace_back(QString(), -1);

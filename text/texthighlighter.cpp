@@ -63,7 +63,8 @@ void MarkPatternInZone(const HiliCoo& tpl, dynar_HiliCoo& hits, int& count, cons
                        TRichView* view, int pzs, int pze, const QColor& colour) {
     if (zoneTooLong(pzs, pze)) return;
     view->setSelection(pzs, pze - pzs);
-    const QString text = GetSearchShab(view, 0);
+    // the zone's text by its positions: a selection into a table takes all of it
+    const QString text = MakeSearchShab(view->plainText(pzs, pze));
     for (int pos = 1;;) {
         const PatternMatch m = FindPattern(pattern, text, pos);
         if (!m.found) break;
@@ -115,7 +116,7 @@ void cTextHighLighter::AddNewZEDMarks(const HiliCoo& tpl, TRichView* ctr, int pz
         if (!IsCodePrefixPattern(pattern)) continue;
         const QString code = pattern.mid(kCodePrefixMark.size());
         ctr->setSelection(pzs, pze - pzs);
-        const QString t = ctr->selectedPlainText();
+        const QString t = ctr->plainText(pzs, pze);
         const qsizetype n = t.size();
         for (qsizetype k = 0; k < n;) {
             while (k < n && t[k].isSpace()) ++k;

@@ -14,6 +14,7 @@
 #include "detail/commentstore.h"
 #include "search/codeformat.h"
 #include "text/fold.h"
+#include "text/rtfreader.h"
 #include "text/rtfwrite.h"
 #include "users/passwords.h"
 
@@ -23,9 +24,9 @@ namespace {
 using st::db::Database;
 using st::db::Statement;
 
-const QSet<QString> kNodeKeys = {"kind",     "id",    "key",      "title",    "short",
-                                 "type",     "text",  "after",    "law",      "synonymKinds",
-                                 "synonyms", "terms", "pictures", "comments", "children"};
+const QSet<QString> kNodeKeys = {
+    "kind",  "id",  "key",          "title",    "short", "type",     "text",     "rtf",
+    "after", "law", "synonymKinds", "synonyms", "terms", "pictures", "comments", "children"};
 
 void checkKeys(const QJsonObject& o, const QSet<QString>& allowed, const QString& where) {
     for (auto it = o.begin(); it != o.end(); ++it)
@@ -174,11 +175,26 @@ class Builder {
         return f.readAll();
     }
 
+    // An entry's text as RTF: read from its "rtf" file as it is, or made
+    // from "text" (or a list head's "law").
+    QByteArray richText(const Node& n) const {
+        if (n.obj.contains("rtf")) return readFile(n.obj.value("rtf").toString(), n.where);
+        const QString text = plainText(n);
+        return text.isEmpty() ? QByteArray() : st::text::PlainToRtf(text);
+    }
+
+    // The text as the rich view shows it.
+    QString plainText(const Node& n) const {
+        const QJsonObject& o = n.obj;
+        if (o.contains("rtf")) return st::text::RtfPlainText(richText(n));
+        return o.contains("law") ? o.value("law").toString() : o.value("text").toString();
+    }
+
     void writeEntry(const Node& n) {
         const QJsonObject& o = n.obj;
         const QString title = o.value("title").toString();
-        const QString text =
-            o.contains("law") ? o.value("law").toString() : o.value("text").toString();
+        const QString text = plainText(n);
+        const QByteArray rich = richText(n);
         const QString after = o.value("after").toString();
         Statement st(db_.handle(),
                      "insert into List_Entries (Entry_ID, Parent_ID, Revision_ID, Entry_type, "
@@ -194,7 +210,7 @@ class Builder {
         st.bind(7, n.sortList);
         st.bind(8, n.sortNum);
         st.bind(9, richOrNull(title));
-        st.bind(10, richOrNull(text));
+        st.bind(10, rich.isEmpty() ? QVariant() : QVariant(rich));
         st.bind(11, richOrNull(after));
         st.bind(12, nullIfEmpty(title.isEmpty() ? QString() : plain(title)));
         st.bind(13, nullIfEmpty(text.isEmpty() ? QString() : plain(text)));
@@ -284,7 +300,7 @@ class Builder {
     void writeTerms(const Node& n) {
         const QJsonArray terms = n.obj.value("terms").toArray();
         const std::pair<QString, QString> zones[] = {{"i", n.obj.value("title").toString()},
-                                                     {"T", n.obj.value("text").toString()},
+                                                     {"T", plainText(n)},
                                                      {"A", n.obj.value("after").toString()}};
         for (int i = 0; i < terms.size(); ++i) {
             const QJsonObject t = terms[i].toObject();

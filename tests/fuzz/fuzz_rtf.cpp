@@ -1,10 +1,12 @@
 // Fuzz target for the RTF reader and writer: any bytes go into a fresh
-// document, and what the writer makes of it must read back to the same text.
+// document, and what the writer makes of it (of the whole and of a range)
+// must read back to the same plain text: one character per position, table
+// cells parted by tabs, pictures and hidden text as U+FFFC.
 //
 //   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DST_FUZZ=ON
 //   cmake --build build-fuzz -j2 --target fuzz_rtf
-//   mkdir -p /tmp/rtf-fuzz && cp -r ../shared/rtf-corpus tests/text/rtf tests/fuzz/seeds /tmp/rtf-fuzz/
-//   build-fuzz/bin/fuzz_rtf -max_total_time=1800 -rss_limit_mb=2048 -timeout=10
+//   mkdir -p /tmp/rtf-fuzz && cp -r ../shared/rtf-corpus tests/text/rtf tests/fuzz/seeds
+//   /tmp/rtf-fuzz/ build-fuzz/bin/fuzz_rtf -max_total_time=1800 -rss_limit_mb=2048 -timeout=10
 //       -max_len=65536 -dict=tests/fuzz/rtf.dict /tmp/rtf-fuzz/corpus /tmp/rtf-fuzz
 #include <QGuiApplication>
 #include <QTextCursor>
@@ -22,7 +24,7 @@ QString Read(const QByteArray& rtf, QTextDocument* doc) {
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     st::text::InsertRtf(cursor, rtf);
-    return doc->toPlainText();
+    return st::text::PlainText(*doc);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
+#include <functional>
 #include <memory>
 
 #include "text/rtfreader.h"
@@ -68,10 +70,11 @@ inline QString DescribeBlock(const QTextBlock& b) {
         d << "lh" + QString::number(f.lineHeightType()) + "=" + Num(f.lineHeight());
     if (const QTextList* list = b.textList()) {
         const QTextListFormat lf = list->format();
-        d << "list" + QString::number(-lf.style()) + " ind=" + QString::number(lf.indent());
+        const QTextListFormat::Style style = st::text::ListStyleOf(lf);
+        d << "list" + QString::number(-style) + " ind=" + QString::number(lf.indent());
         if (st::text::ListStartOf(lf) != 1)
             d << "start=" + QString::number(st::text::ListStartOf(lf));
-        if (lf.style() <= QTextListFormat::ListDecimal)
+        if (style <= QTextListFormat::ListDecimal)
             d << "'" + lf.numberPrefix() + "#" + lf.numberSuffix() + "'";
     }
     return d.join(u' ');
@@ -82,6 +85,40 @@ inline QString DescribeBlocks(const QTextDocument& doc) {
     QStringList d;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) d << DescribeBlock(b);
     return d.join(u" | ");
+}
+
+// Every table of the document, outermost first: "rows x columns", the
+// columns' fixed widths in pixels, then each cell "row,column" with its
+// spans ("v2" rows, "h2" columns) and its plain text.
+inline QString DescribeTables(const QTextDocument& doc) {
+    QStringList tables;
+    std::function<void(QTextFrame*)> walk = [&](QTextFrame* frame) {
+        for (QTextFrame* child : frame->childFrames()) {
+            if (auto* t = qobject_cast<QTextTable*>(child)) {
+                QStringList d;
+                QStringList widths;
+                for (const QTextLength& w : t->format().columnWidthConstraints())
+                    widths << (w.type() == QTextLength::FixedLength ? Num(w.rawValue()) : "?");
+                d << QString::number(t->rows()) + "x" + QString::number(t->columns()) +
+                         (widths.isEmpty() ? QString() : " w=" + widths.join(u','));
+                for (int r = 0; r < t->rows(); ++r)
+                    for (int c = 0; c < t->columns(); ++c) {
+                        const QTextTableCell cell = t->cellAt(r, c);
+                        if (cell.row() != r || cell.column() != c) continue;
+                        QString k = QString::number(r) + "," + QString::number(c);
+                        if (cell.rowSpan() > 1) k += "v" + QString::number(cell.rowSpan());
+                        if (cell.columnSpan() > 1) k += "h" + QString::number(cell.columnSpan());
+                        d << k + "=" +
+                                 st::text::PlainText(doc, cell.firstPosition(), cell.lastPosition())
+                                     .replace(u'\n', u'/');
+                    }
+                tables << d.join(u' ');
+            }
+            walk(child);
+        }
+    };
+    walk(doc.rootFrame());
+    return tables.join(u" || ");
 }
 
 // The format of the first character of the first occurrence of probe.

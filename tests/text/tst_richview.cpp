@@ -167,6 +167,15 @@ class TestRichView : public QObject {
         QTest::newRow("nul-terminated value") << QByteArray("{\\rtf1 x}\0", 10) << "x" << true;
         QTest::newRow("cp1251 plain text")
             << QByteArray("\xcb\xe0\xe7\xe5\xf0") << u"Лазер\n"_qs << true;
+        // a table's end is a paragraph end: the paragraph after it adds none
+        QTest::newRow("a table and the paragraph a word processor puts after it")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
+                   "\\pard\\par}")
+            << u"\na\tb\n"_qs << true;
+        QTest::newRow("a table, then text")
+            << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard z\\par}")
+            << u"\na\nz\n"_qs << true;
     }
     void insertAtCaret() {
         QFETCH(QByteArray, value);
@@ -251,6 +260,8 @@ class TestRichView : public QObject {
         QTest::newRow("after text") << "ab" << 2 << "ab\n" << 3;
         QTest::newRow("after a break") << "ab\n" << 3 << "ab\n" << 3;
         QTest::newRow("inside a word") << "ab" << 1 << "a\nb" << 2;
+        QTest::newRow("after a table") << "{table}" << 5 << "\na\tb\n" << 5;
+        QTest::newRow("in a table's first cell") << "{table}" << 1 << "\na\tb\n" << 1;
     }
     void breakBeforeCaret() {
         QFETCH(QString, text);
@@ -258,7 +269,10 @@ class TestRichView : public QObject {
         QFETCH(QString, after);
         QFETCH(int, caretAfter);
         TRichView v;
-        v.replaceSelection(text);
+        if (text == u"{table}")
+            v.insertRtf("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row}");
+        else
+            v.replaceSelection(text);
         v.setSelection(caret, 0);
         EnsureBreakBeforeCaret(&v);
         QCOMPARE(v.plainText(), after);
@@ -278,15 +292,18 @@ class TestRichView : public QObject {
         QCOMPARE(v.paraAttributes(), ParaAttributes{});
         TRichView w;
         w.loadContent(v.saveRtf());
-        w.setSelection(5, 0);
+        // read back, the bullets are labels at the paragraphs' starts, as text
+        QCOMPARE(w.plainText(), u"\u2022\tone\n\u2022\ttwo\nthree"_qs);
+        w.setSelection(7, 0);
         QCOMPARE(w.paraAttributes(), a);
-        w.setSelection(2, 1);
+        w.setSelection(4, 1);
         QCOMPARE(w.selFontHeight(), 280);
         w.setSelection(0, 0);
         ParaAttributes plain = a;
         plain.numbered = false;
         w.setParaAttributes(plain);
         QCOMPARE(w.paraAttributes(), plain);
+        QCOMPARE(w.plainText(), u"one\n\u2022\ttwo\nthree"_qs);  // the label went with it
     }
 
     void geometryAndScrolling() {
@@ -468,6 +485,30 @@ class TestRichView : public QObject {
             title += char(c.unicode() >> 8), title += char(c.unicode() & 0xFF);
         QVERIFY(bytes.contains(title) || bytes.contains(title.toHex().toUpper()) ||
                 bytes.contains("(Entry 1A001)"));
+    }
+
+    // A table taller than the page: what fits is measured and drawn, the
+    // rest starts at the first cell line that did not fit.
+    void renderRangeThroughATable() {
+        TRichView v;
+        QByteArray rtf = "{\\rtf1 before\\par";
+        for (int i = 0; i < 40; ++i)
+            rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl row " + QByteArray::number(i) +
+                   "\\cell cell\\cell\\row";
+        rtf += "\\pard after}";
+        v.insertRtf(rtf);
+        const QString plain = v.plainText();
+        const int to = v.textLength();
+        const QRect small(0, 0, 4 * 1440, 1440);  // one inch high
+        const RenderResult measured = v.renderRange(0, to, small, nullptr);
+        QVERIFY2(measured.firstNotFit > plain.indexOf(u"row 1\t") &&
+                     measured.firstNotFit < plain.indexOf(u"row 39"),
+                 qPrintable(QString::number(measured.firstNotFit)));
+        QVERIFY(measured.bottom > 0 && measured.bottom <= small.height());
+        QCOMPARE(v.renderRange(0, to, QRect(0, 0, 8 * 1440, 100 * 1440), nullptr).firstNotFit, to);
+        // the next page goes on from there
+        const RenderResult next = v.renderRange(measured.firstNotFit, to, small, nullptr);
+        QVERIFY(next.firstNotFit > measured.firstNotFit);
     }
 
     void renderRangeMeasuresAndDraws() {

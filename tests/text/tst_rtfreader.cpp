@@ -7,12 +7,15 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 
 #include "rtftesthelp.h"
+#include "text/rtfcommon.h"
 #include "text/rtfreader.h"
 
 using namespace st::text;
+namespace rtf = st::text::rtf;
 using namespace rtftest;
 
 namespace {
@@ -130,7 +133,7 @@ class TestRtfReader : public QObject {
             << QByteArray(
                    "{\\rtf1{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1\\green1\\blue1;}"
                    "{\\stylesheet{\\s1 Heading;}}{\\info{\\title T}{\\author A}}"
-                   "{\\header H}{\\footer F}a{\\footnote N}b{\\*\\bkmkstart k}c"
+                   "{\\header H}{\\footer F}a{\\annotation N}b{\\*\\bkmkstart k}c"
                    "{\\*\\unknowndest zzz}d{\\unknownword e}}")
             << u"abcde"_qs;
         QTest::newRow("field shows its result")
@@ -138,13 +141,13 @@ class TestRtfReader : public QObject {
                    "{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}"
                    "{\\fldrslt{\\ul link}}} now}")
             << u"see link now"_qs;
-        QTest::newRow("hidden text")
-            << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << u"abd"_qs;
-        QTest::newRow("list marker text is not text")
+        QTest::newRow("hidden text is an object of no size")
+            << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << u"a\uFFFCb\uFFFCd"_qs;
+        QTest::newRow("list labels are text")
             << RichEdit(
                    "{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}a\\par"
                    "{\\listtext 1.\\tab}b")
-            << u"a\nb"_qs;
+            << u"\u2022\ta\n1.\tb"_qs;
         QTest::newRow("a final par opens no paragraph")
             << QByteArray("{\\rtf1 a\\par b\\par\r\n}") << u"a\nb"_qs;
         QTest::newRow("two final pars leave an empty one")
@@ -155,21 +158,6 @@ class TestRtfReader : public QObject {
             << QByteArray("{\\rtf1 a\\\nb}") << u"a\nb"_qs;
         QTest::newRow("line ends in the file are no text")
             << QByteArray("{\\rtf1 a\r\nb\n\\b\r\nc}") << u"abc"_qs;
-        QTest::newRow("table rows") << QByteArray(
-                                           "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl "
-                                           "a\\cell b\\cell c\\cell\\row"
-                                           "\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl\\cell "
-                                           "x\\cell\\cell\\row\\pard after}")
-                                    << u"a\tb\tc\n\tx\t\nafter"_qs;
-        QTest::newRow("paragraphs inside a cell")
-            << QByteArray("{\\rtf1\\trowd\\pard\\intbl a\\par b\\cell c\\cell\\row}")
-            << u"a\u2028b\tc"_qs;
-        QTest::newRow("nested table cells")
-            << QByteArray(
-                   "{\\rtf1\\trowd\\pard\\intbl a\\cell\\pard\\intbl\\itap2 x\\nestcell y\\nestcell"
-                   "{\\*\\nesttableprops\\trowd\\nestrow}{\\nonesttables\\par}z\\nestcell"
-                   "{\\*\\nesttableprops\\nestrow}\\pard\\intbl\\cell b\\cell\\row}")
-            << u"a\tx\ty\tz\tb"_qs;
         QTest::newRow("unicode version of upr")
             << QByteArray(
                    "{\\rtf1{\\upr{\\fonttbl{\\f0 A;}}{\\*\\ud{\\fonttbl{\\f0 \\u1040?;}}}}"
@@ -222,9 +210,13 @@ class TestRtfReader : public QObject {
         row("private use alias as UTF-8 text", "\xef\x82\xb3 \xc3\xa9", u"≥ é"_qs);
         row("a byte without a glyph", "\\f1\\'80", u"\uFFFD"_qs);
         row("other picture fonts keep their bytes", "\\f4 P", u"P"_qs);
-        row("list marker in a symbol font",
+        // as the writer writes them (a symbol font read back as another: fuzzing found it)
+        QTest::newRow("control characters in a font's name are blanks")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f2 Wingdings\\'02;}{\\f3 Symbo\tl;}}\\f2 b\\f3 b}")
+            << u"\u264Cb"_qs;
+        row("list label in a symbol font",
             "{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}{\\pntext\\f1\\'b7\\tab}\\f0 item",
-            u"item"_qs);
+            u"\u2022\titem"_qs);
     }
     void symbolFonts() {
         QFETCH(QByteArray, body);
@@ -250,9 +242,11 @@ class TestRtfReader : public QObject {
             "{\\levelnumbers;}\\f2\\fi-360\\li1440}\\listid1}}"
             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
             "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par}");
-        QCOMPARE(doc->findBlockByNumber(0).textList()->format().style(), QTextListFormat::ListDisc);
-        QCOMPARE(doc->findBlockByNumber(1).textList()->format().style(),
+        QCOMPARE(ListStyleOf(doc->findBlockByNumber(0).textList()->format()),
+                 QTextListFormat::ListDisc);
+        QCOMPARE(ListStyleOf(doc->findBlockByNumber(1).textList()->format()),
                  QTextListFormat::ListSquare);
+        QCOMPARE(Text(*doc), u"\u2022\ta\n\u25aa\tb"_qs);
     }
 
     void charFormats_data() {
@@ -350,15 +344,15 @@ class TestRtfReader : public QObject {
         QTest::addColumn<QList<int>>("lists");  // which list each block is in, -1 for none
         QTest::newRow("rich edit bullets and numbers")
             << ReadFile(ST_SOURCE_DIR "/tests/text/rtf/richedit_list.rtf")
-            << u"Привіт\nсвіт\nї😀\nend"_qs
-            << u"lm=8 list1 ind=1 | lm=8 list1 ind=1 | lm=8 list4 ind=1 '#.' | "_qs
+            << u"\u2022\tПривіт\n\u2022\tсвіт\n1.\tї😀\nend"_qs
+            << u"lm=8 ti=-24 list1 ind=1 | lm=8 ti=-24 list1 ind=1 | lm=8 ti=-24 list4 ind=1 '#.' | "_qs
             << QList<int>{0, 0, 1, -1};
         QTest::newRow("pn styles and start")
             << QByteArray(
                    "{\\rtf1{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxtb (}{\\pntxta )}}a\\par"
                    "{\\*\\pn\\pnlvlbody\\pnlcltr}b\\par{\\*\\pn\\pnlvl2\\pnucltr}c\\par"
                    "{\\*\\pn\\pnlvlblt{\\pntxtb o}}d}")
-            << u"a\nb\nc\nd"_qs
+            << u"(IV)\ta\na\tb\nA\tc\no\td"_qs
             << u"lm=-40 list8 ind=1 start=4 '(#)' | lm=-40 list5 ind=1 '#' | "
                "lm=-80 list6 ind=2 '#' | lm=-40 list2 ind=1"_qs
             << QList<int>{0, 1, 2, 3};
@@ -366,7 +360,7 @@ class TestRtfReader : public QObject {
             << QByteArray(
                    "{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pndec}a\\par\\pard b\\par"
                    "\\pard{\\*\\pn\\pnlvlbody\\pndec}c}")
-            << u"a\nb\nc"_qs << u"lm=-40 list4 ind=1 '#' |  | lm=-40 list4 ind=1 '#'"_qs
+            << u"1\ta\nb\n1\tc"_qs << u"lm=-40 list4 ind=1 '#' |  | lm=-40 list4 ind=1 '#'"_qs
             << QList<int>{0, -1, 1};
         QTest::newRow("list table levels")
             << QByteArray(
@@ -379,14 +373,14 @@ class TestRtfReader : public QObject {
                    "{\\listoverride\\listid6\\ls2}}"
                    "\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}a\\par\\pard\\ls1\\ilvl1 b\\par"
                    "\\pard\\ls1\\ilvl0\\li1000 c\\par\\pard\\ls2 d\\par\\pard\\ls9 e}")
-            << u"a\nb\nc\nd\ne"_qs
-            << u"lm=8 list4 ind=1 '#.' | lm=16 list1 ind=2 | lm=26.6667 list4 ind=1 '#.' | "
-               "lm=-40 list7 ind=1 start=3 '#)' | "_qs
+            << u"1.\ta\n\u00b7\tb\n2.\tc\niii)\td\ne"_qs
+            << u"lm=8 ti=-24 list4 ind=1 '#.' | lm=16 ti=-24 list1 ind=2 | "
+               "lm=26.6667 ti=-24 list4 ind=1 '#.' | lm=-40 list7 ind=1 start=3 '#)' | "_qs
             << QList<int>{0, 1, 0, 2, -1};
         QTest::newRow("list without a table takes its marker")
             << ReadFile(ST_SHARED_DIR "/rtf-corpus/striprtf/rtf/issue_63.rtf")
-            << u"Trade and other receivables\t\t"_qs
-            << u"justify lm=8 rm=2.86667 list4 ind=1 start=10 '#.'"_qs << QList<int>{0};
+            << u"10.\tTrade and other receivables\t\t"_qs
+            << u"justify lm=8 rm=2.86667 ti=-48 list4 ind=1 start=10 '#.'"_qs << QList<int>{0};
         QTest::newRow("level without number")
             << QByteArray(
                    "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc255}\\listid1}}"
@@ -412,6 +406,368 @@ class TestRtfReader : public QObject {
         QCOMPARE(ids, lists);
     }
 
+    // Tables come in as QTextTables: columns from the cells' right
+    // boundaries, merged cells, cell paragraphs; the plain text has a tab
+    // between cells and a line break between rows.
+    void tables_data() {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("tables");
+        // cells 1440 twips (96 pixels) wide, the first starting at -108
+        const QByteArray def = "\\trowd\\trgaph108\\trleft-108\\cellx1332\\cellx2772\\cellx4212";
+        auto row = [](const char* a, const char* b, const char* c) {
+            return QByteArray("\\pard\\intbl ") + a + "\\cell " + b + "\\cell " + c +
+                   "\\cell\\row\n";
+        };
+        QTest::newRow("three by three")
+            << "{\\rtf1 " + def + row("a", "b", "c") + def + row("d", "e", "f") + def +
+                   row("g", "h", "i") + "}"
+            << u"\na\tb\tc\nd\te\tf\ng\th\ti\n"_qs
+            << u"3x3 w=96,96,96 0,0=a 0,1=b 0,2=c 1,0=d 1,1=e 1,2=f 2,0=g 2,1=h 2,2=i"_qs;
+        QTest::newRow("horizontally merged cells")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000"
+                   "\\pard\\intbl Head\\cell\\cell x\\cell\\row"
+                   "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl 1\\cell 2\\cell "
+                   "3\\cell\\row}")
+            << u"\nHead\tx\n1\t2\t3\n"_qs
+            << u"2x3 w=66.6667,66.6667,66.6667 0,0h2=Head 0,2=x 1,0=1 1,1=2 1,2=3"_qs;
+        QTest::newRow("vertically merged cells")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\clvmgf\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
+                   "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl\\cell C\\cell\\row"
+                   "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl\\cell D\\cell\\row}")
+            << u"\nA\tB\nC\nD\n"_qs << u"3x2 w=66.6667,66.6667 0,0v3=A 0,1=B 1,1=C 2,1=D"_qs;
+        QTest::newRow("a cell merged both ways")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\clvmgf\\clmgf\\cellx1000\\clvmgf\\clmrg\\cellx2000\\cellx3000"
+                   "\\pard\\intbl AB\\cell\\cell c\\cell\\row"
+                   "\\trowd\\clvmrg\\clmgf\\cellx1000\\clvmrg\\clmrg\\cellx2000\\cellx3000"
+                   "\\pard\\intbl\\cell\\cell f\\cell\\row"
+                   "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl g\\cell h\\cell "
+                   "i\\cell\\row}")
+            << u"\nAB\tc\nf\ng\th\ti\n"_qs
+            << u"3x3 w=66.6667,66.6667,66.6667 0,0v2h2=AB 0,2=c 1,2=f 2,0=g 2,1=h 2,2=i"_qs;
+        QTest::newRow("paragraphs in a cell")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qc a\\par\\pard\\intbl "
+                   "b\\cell "
+                   "c\\par\\cell\\row}")
+            << u"\na\nb\tc\n\n"_qs << u"1x2 w=66.6667,66.6667 0,0=a/b 0,1=c/"_qs;
+        QTest::newRow("more cells than the row declares")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\cellx1000\\cellx3000\\pard\\intbl a\\cell b\\cell "
+                   "c\\cell\\row}")
+            << u"\na\tb\tc\n"_qs << u"1x3 w=66.6667,133.333,133.333 0,0=a 0,1=b 0,2=c"_qs;
+        QTest::newRow("rows of different cell counts, undeclared")
+            << QByteArray(
+                   "{\\rtf1\\pard\\intbl a\\cell b\\cell\\row\\pard\\intbl c\\cell\\row"
+                   "\\pard\\intbl d\\cell e\\cell f\\cell\\row}")
+            << u"\na\tb\t\nc\t\t\nd\te\tf\n"_qs
+            << u"3x3 0,0=a 0,1=b 0,2= 1,0=c 1,1= 1,2= 2,0=d 2,1=e 2,2=f"_qs;
+        QTest::newRow("rows of different boundaries")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+                   "\\trowd\\cellx1000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+                   "\\trowd\\cellx1000\\cellx2000\\cellx3000\\cellx4000\\pard\\intbl 1\\cell "
+                   "2\\cell "
+                   "3\\cell 4\\cell\\row}")
+            << u"\na\tb\nc\td\n1\t2\t3\t4\n"_qs
+            << u"3x4 w=66.6667,66.6667,66.6667,66.6667 0,0h2=a 0,2h2=b 1,0=c 1,1h3=d 2,0=1 2,1=2 "
+               "2,2=3 2,3=4"_qs;
+        QTest::newRow("row properties again after the cells")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\cell"
+                   "\\pard\\intbl{\\trowd\\cellx1500\\cellx3000\\row}\\pard after\\par}")
+            << u"\na\tb\nafter"_qs << u"1x2 w=100,100 0,0=a 0,1=b"_qs;
+        QTest::newRow("text before, between and after tables")
+            << QByteArray(
+                   "{\\rtf1 before\\par\\trowd\\cellx1500\\pard\\intbl a\\cell\\row"
+                   "\\pard between\\par\\trowd\\cellx1500\\pard\\intbl b\\cell\\row\\pard after}")
+            << u"before\na\nbetween\nb\nafter"_qs << u"1x1 w=100 0,0=a || 1x1 w=100 0,0=b"_qs;
+        QTest::newRow("nested tables are read into their cell")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell"
+                   "\\pard\\intbl\\itap2 x\\nestcell y\\nestcell"
+                   "{\\*\\nesttableprops\\trowd\\nestrow}{\\nonesttables\\par}z\\nestcell"
+                   "{\\*\\nesttableprops\\nestrow}\\pard\\intbl\\cell b\\cell\\row}")
+            << u"\na\tx\ty\nz\tb\n"_qs
+            << u"1x3 w=66.6667,66.6667,66.6667 0,0=a 0,1=x\ty/z 0,2=b"_qs;
+        // Qt's column insertion writes past its cell list in a table with a
+        // cell spanning rows (fuzzing found it): once it has one, a table
+        // keeps its columns and new boundaries go to the nearest
+        QTest::newRow("a cell spanning rows keeps the columns as they are")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\clvmgf\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
+                   "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell c\\cell "
+                   "d\\cell"
+                   "\\row\\trowd\\cellx500\\cellx2000\\pard\\intbl e\\cell f\\cell\\row}")
+            << u"\na\tb\t\nc\td\ne\tf\t\n"_qs
+            << u"3x3 w=66.6667,66.6667,66.6667 0,0v2=a 0,1=b 0,2= 1,1=c 1,2=d 2,0=e 2,1=f 2,2="_qs;
+        QTest::newRow("a cell end without intbl")
+            << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row}")
+            << u"a\n\tb\n"_qs << u"1x2 w=66.6667,66.6667 0,0= 0,1=b"_qs;
+        QTest::newRow("labels, pictures, hidden text and notes in cells")
+            << QByteArray(
+                   "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl{\\listtext 1.\\tab}x\\cell "
+                   "y{\\v h}{\\pict\\emfblip 0100}z{\\super\\chftn}{\\footnote {\\super\\chftn} "
+                   "n}\\cell\\row}")
+            << u"\n1.\tx\ty\uFFFC\uFFFCz1 [1 n]\n"_qs
+            << u"1x2 w=66.6667,66.6667 0,0=1.\tx 0,1=y\uFFFC\uFFFCz1 [1 n]"_qs;
+        QByteArray wide = "{\\rtf1\\trowd";
+        for (int i = 1; i <= 70; ++i) wide += "\\cellx" + QByteArray::number(i * 100);
+        wide += "\\pard\\intbl ";
+        for (int i = 1; i <= 70; ++i) wide += QByteArray::number(i) + "\\cell ";
+        wide += "\\row}";
+        QString widePlain = u"\n"_qs;
+        for (int i = 1; i <= 64; ++i) widePlain += QString::number(i) + (i < 64 ? u'\t' : QChar());
+        widePlain.remove(QChar());
+        for (int i = 65; i <= 70; ++i) widePlain += u'\t' + QString::number(i);
+        QTest::newRow("past 64 columns the cells share the last")
+            << wide << widePlain + u'\n' << QString();
+    }
+    void tables() {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, plain);
+        QFETCH(QString, tables);
+        const auto doc = Read(rtf);
+        QCOMPARE(PlainText(*doc), plain);
+        QCOMPARE(RtfPlainText(rtf), plain);
+        if (!tables.isEmpty()) QCOMPARE(DescribeTables(*doc), tables);
+        QCOMPARE(doc->characterCount() - 1, int(plain.size()));
+    }
+
+    // Borders of the cells (their own, else the row's), shading, vertical
+    // alignment; \trgaph as the cells' padding, \trleft as the table's indent.
+    void tableFormats() {
+        const auto doc = Read(
+            "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+            "\\trowd\\trgaph150\\trleft300\\trqc\\trbrdrt\\brdrs\\brdrw30\\trbrdrh\\brdrdot\\brdrw1"
+            "5"
+            "\\trbrdrl\\brdrs\\brdrw15\\trbrdrr\\brdrs\\brdrw15"
+            "\\clbrdrb\\brdrdb\\brdrw45\\brdrcf1\\clcbpat2\\clvertalc\\cellx2000"
+            "\\clbrdrl\\brdrnone\\clvertalb\\cellx4000"
+            "\\pard\\intbl a\\cell b\\cell\\row}");
+        const QTextTable* table = QTextCursor(doc->findBlock(1)).currentTable();
+        QVERIFY(table);
+        const QTextTableFormat tf = table->format();
+        QCOMPARE(tf.cellPadding(), 10.0);
+        QCOMPARE(tf.leftMargin(), 20.0);
+        QCOMPARE(tf.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(tf.border(), 0.0);
+        QVERIFY(tf.borderCollapse());
+        const QTextTableCellFormat a = table->cellAt(0, 0).format().toTableCellFormat();
+        const QTextTableCellFormat b = table->cellAt(0, 1).format().toTableCellFormat();
+        QCOMPARE(a.topBorder(), 2.0);  // the row's outer top
+        QCOMPARE(a.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QCOMPARE(a.bottomBorder(), 3.0);  // its own
+        QCOMPARE(a.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Double);
+        QCOMPARE(a.bottomBorderBrush().color(), QColor(Qt::red));
+        QCOMPARE(a.leftBorder(), 1.0);                                    // the row's outer left
+        QVERIFY(!a.hasProperty(QTextFormat::TableCellRightBorderStyle));  // no inner vertical
+        QCOMPARE(a.background().color(), QColor(Qt::blue));
+        QCOMPARE(a.verticalAlignment(), QTextCharFormat::AlignMiddle);
+        QCOMPARE(b.leftBorder(), 0.0);
+        QCOMPARE(b.leftBorderStyle(), QTextFrameFormat::BorderStyle_None);
+        QCOMPARE(b.rightBorder(), 1.0);  // the row's outer right
+        QCOMPARE(b.verticalAlignment(), QTextCharFormat::AlignBottom);
+    }
+
+    // A table value inserted in the middle of a paragraph splits it: the
+    // host's text after it stays in its own format after the table.
+    void tableInsertedAtTheCursor() {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QTextBlockFormat host;
+        host.setAlignment(Qt::AlignRight);
+        c.setBlockFormat(host);
+        c.insertText("hostend");
+        c.setPosition(4);
+        QVERIFY(InsertRtf(
+            c, "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qc a\\cell b\\cell\\row}",
+            nullptr, RtfInsert::KeepFinalBreak));
+        QCOMPARE(PlainText(doc), u"host\na\tb\nend"_qs);
+        QCOMPARE(c.position(), 9);  // after the table, before the host's "end"
+        QVERIFY(!c.currentTable());
+        QCOMPARE(DescribeBlocks(doc), u"right | center | center | right"_qs);
+    }
+
+    // Qt revisits every cell when a row joins: a long table goes on in a new
+    // one, in time.
+    void longTableGoesOnInANewTable() {
+        QByteArray rtf = "{\\rtf1";
+        for (int i = 0; i < 1500; ++i)
+            rtf +=
+                "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell "
+                "c\\cell\\row";
+        rtf += "}";
+        QElapsedTimer timer;
+        timer.start();
+        const auto doc = Read(rtf);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        const QStringList tables = DescribeTables(*doc).split(u" || "_qs);
+        QCOMPARE(tables.size(), 2);
+        QVERIFY(tables[0].startsWith(u"1000x3 "));
+        QVERIFY(tables[1].startsWith(u"500x3 "));
+    }
+
+    // List labels as text at the paragraph's start, then a tab: the one the
+    // author's application showed (\listtext, \pntext) when given, else the
+    // list level's number format with its prefix and suffix.
+    void listLabels_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        // a list of one level: its number format, start and level text
+        auto list = [](int nfc, int start, const QByteArray& levelText) {
+            return "{\\*\\listtable{\\list{\\listlevel\\levelnfc" + QByteArray::number(nfc) +
+                   "\\levelstartat" + QByteArray::number(start) + "{\\leveltext" + levelText +
+                   ";}\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                   "\\ls1}}";
+        };
+        const QByteArray items = "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard after";
+        QTest::newRow("decimal") << list(0, 1, "\\'02\\'00.") + items
+                                 << u"1.\tone\n2.\ttwo\nafter"_qs;
+        QTest::newRow("upper roman from 4")
+            << list(1, 4, "\\'02\\'00.") + items << u"IV.\tone\nV.\ttwo\nafter"_qs;
+        QTest::newRow("lower roman in parentheses")
+            << list(2, 1, "\\'03(\\'00)") + items << u"(i)\tone\n(ii)\ttwo\nafter"_qs;
+        QTest::newRow("upper letter")
+            << list(3, 1, "\\'02\\'00)") + items << u"A)\tone\nB)\ttwo\nafter"_qs;
+        QTest::newRow("lower letter")
+            << list(4, 1, "\\'02\\'00.") + items << u"a.\tone\nb.\ttwo\nafter"_qs;
+        QTest::newRow("lower letter past z")
+            << list(4, 26, "\\'02\\'00.") + items << u"z.\tone\naa.\ttwo\nafter"_qs;
+        QTest::newRow("leading zero")
+            << list(22, 9, "\\'02\\'00.") + items << u"09.\tone\n10.\ttwo\nafter"_qs;
+        QTest::newRow("bullet") << list(23, 1, "\\'01\\u8226 ?") + items
+                                << u"\u2022\tone\n\u2022\ttwo\nafter"_qs;
+        QTest::newRow("no number") << list(255, 1, "\\'00") + items << u"one\ntwo\nafter"_qs;
+        QTest::newRow("numbering goes on after other paragraphs")
+            << list(0, 1, "\\'02\\'00.") +
+                   "\\pard\\ls1 one\\par\\pard between\\par\\pard\\ls1 two\\par\\pard\\ls1 three"
+            << u"1.\tone\nbetween\n2.\ttwo\n3.\tthree"_qs;
+        QTest::newRow("the given label wins")
+            << list(0, 1, "\\'02\\'00.") + "\\pard\\ls1{\\listtext 7)\\tab}one\\par\\pard\\ls1 two"
+            << u"7)\tone\n2.\ttwo"_qs;
+        QTest::newRow("an empty list paragraph keeps its label")
+            << list(0, 1, "\\'02\\'00.") + "\\pard\\ls1\\par\\pard\\ls1 two" << u"1.\t\n2.\ttwo"_qs;
+        QTest::newRow("levels, their numbers in the label, a level restarting")
+            << QByteArray(
+                   "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}"
+                   "{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}}{\\listlevel\\levelnfc4"
+                   "{\\leveltext\\'02\\'02);}}\\listid3}}{\\*\\listoverridetable{\\listoverride"
+                   "\\listid3\\ls2}}\\pard\\ls2 a\\par\\pard\\ls2\\ilvl1 b\\par\\pard\\ls2\\ilvl2 "
+                   "c\\par"
+                   "\\pard\\ls2\\ilvl2 d\\par\\pard\\ls2\\ilvl1 e\\par\\pard\\ls2 "
+                   "f\\par\\pard\\ls2\\ilvl1 g")
+            << u"1.\ta\n1.1.\tb\na)\tc\nb)\td\n1.2.\te\n2.\tf\n2.1.\tg"_qs;
+        QTest::newRow("old-style numbering without its text")
+            << QByteArray(
+                   "{\\*\\pn\\pnlvlbody\\pnlcrm\\pnstart2{\\pntxtb (}{\\pntxta )}}a\\par"
+                   "{\\*\\pn\\pnlvlbody\\pnlcrm\\pnstart2{\\pntxtb (}{\\pntxta )}}b")
+            << u"(ii)\ta\n(iii)\tb"_qs;
+        QTest::newRow("pntext alone")
+            << QByteArray("{\\pntext\\pard a)\\tab}x\\par y") << u"a)\tx\ny"_qs;
+        QTest::newRow("a label made longer than a given one can be")
+            << list(1, 3888, "\\'3d" + QByteArray(60, 'x') + "\\'00") + "\\pard\\ls1 one"
+            << QString(60, u'x') + u"MMMD\tone"_qs;
+        // a level's length counts characters, glyphs beyond the basic plane
+        // included (fuzzing found half a glyph)
+        QTest::newRow("a glyph beyond the basic plane in a level's text")
+            << QByteArray(
+                   "{\\fonttbl{\\f2 Wingdings;}}{\\*\\listtable{\\list{\\listlevel\\levelnfc0"
+                   "{\\leveltext\\'03\\'00\\'3a.;}\\f2}\\listid1}}{\\*\\listoverridetable{"
+                   "\\listoverride"
+                   "\\listid1\\ls1}}\\pard\\ls1 one")
+            << u"1\U0001F4BB\U0001F4EC\tone"_qs;
+        QTest::newRow("a label cut inside a glyph")
+            << QByteArray("{\\listtext ") + QByteArray(63, 'x') + "\\u-10179?\\u-8704?\\tab}a"
+            << QString(63, u'x') + u"\ta"_qs;
+        // however its text comes in pieces, a label keeps its first 64 characters
+        QTest::newRow("a long label")
+            << QByteArray("{\\listtext ") + QByteArray(60, 'x') + "{\\b yyyyyyyy}z\\tab}a"
+            << QString(60, u'x') + u"yyyy\ta"_qs;
+    }
+    void listLabels() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + body + "}";
+        const auto doc = Read(rtf);
+        QCOMPARE(Text(*doc), text);
+        QCOMPARE(RtfPlainText(rtf), text);  // in the plain text, as shown
+        // a label is marked as one; a paragraph with a label is a list item
+        // unless only its text gave it
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const bool labelled = b.text().contains(u'\t');
+            QCOMPARE(b.begin().atEnd()
+                         ? false
+                         : b.begin().fragment().charFormat().boolProperty(rtf::kListLabelProperty),
+                     labelled);
+            if (body.contains("\\pn\\") || body.contains("\\ls"))  // a label alone makes no list
+                QCOMPARE(b.textList() != nullptr, labelled);
+        }
+    }
+
+    // A label takes the format it came in, in its own font's glyphs.
+    void labelFormat() {
+        const auto doc =
+            Read(RichEdit("{\\pntext\\f2\\fs28\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'b7}}"
+                          "\\f0\\fs20 item\\par"));
+        QCOMPARE(Text(*doc), u"\u2022\titem"_qs);
+        QCOMPARE(DescribeChar(FormatOf(*doc, u"\u2022"_qs)), u"14pt"_qs);
+        QCOMPARE(DescribeChar(FormatOf(*doc, u"item"_qs)), u"10pt f=Arial cs=204"_qs);
+    }
+
+    // Hidden text is an object of no size holding the text, one for all of
+    // it however its format changes (a run each would merge when written and
+    // read again: fuzzing found it): not seen, not in the plain text, kept.
+    void hiddenText() {
+        const auto doc = Read("{\\rtf1 see{\\v hidden {\\b words}\\f0 !}here}");
+        QCOMPARE(PlainText(*doc), u"see\uFFFChere"_qs);
+        const QTextCharFormat f = FormatOf(*doc, u"\uFFFC"_qs);
+        QCOMPARE(f.objectType(), int(rtf::kHiddenTextObject));
+        QCOMPARE(f.stringProperty(rtf::kHiddenTextProperty), u"hidden words!"_qs);
+        QCOMPARE(f.fontWeight(), int(QFont::Normal));
+        doc->setTextWidth(500);
+        doc->size();
+        const QTextLine line = doc->begin().layout()->lineAt(0);
+        QVERIFY(qAbs(line.cursorToX(4) - line.cursorToX(3)) < 1.5);
+    }
+
+    // Footnotes are shown at the end of their paragraph, in brackets after
+    // their number in superscript.
+    void footnotes_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a numbered note")
+            << QByteArray(
+                   "Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Note "
+                   "text.} more.\\par next")
+            << u"Text1 more. [1 Note text.]\nnext"_qs;
+        QTest::newRow("two notes, the second its own paragraphs")
+            << QByteArray(
+                   "a{\\super\\chftn}{\\footnote{\\super\\chftn} one} b{\\super\\chftn}"
+                   "{\\footnote{\\super\\chftn} two\\par  lines}\\par")
+            << u"a1 b2 [1 one] [2 two lines]"_qs;
+        QTest::newRow("a note with its own mark")
+            << QByteArray("A*{\\footnote * Star note} b") << u"A* b [* Star note]"_qs;
+        QTest::newRow("symbol font in a note")
+            << QByteArray("x{\\footnote{\\f1\\'b3} 10 {\\f1\\'6d}m}")
+            << u"x [\u2265 10 \u03BCm]"_qs;
+    }
+    void footnotes() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        const auto doc =
+            Read("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}" + body + "}");
+        QCOMPARE(Text(*doc), text);
+        if (text.contains(u"[1")) {
+            QTextCursor c(doc.get());
+            c.setPosition(int(text.indexOf(u"[1")) + 2);
+            QCOMPARE(c.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+        }
+    }
+
     void longListGoesOnInANewList() {
         QByteArray rtf = "{\\rtf1";
         for (int i = 0; i < 2500; ++i) rtf += "{\\*\\pn\\pnlvlbody\\pndec}x\\par";
@@ -428,12 +784,24 @@ class TestRtfReader : public QObject {
         QCOMPARE(doc->lastBlock().textList()->count(), 500);
     }
 
-    void hangingIndentIsKept() {
-        // Qt draws the marker in the hanging indent, the writer needs it back
-        const auto doc = Read("{\\rtf1{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li720 a}");
+    // The label hangs in the first-line indent and its tab reaches the left
+    // indent, where the item's text and its wrapped lines begin.
+    void labelHangsInTheIndent() {
+        const auto doc = Read(
+            "{\\rtf1{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li720 a text long enough to "
+            "wrap onto a second line and more}");
         const QTextBlockFormat f = doc->begin().blockFormat();
-        QCOMPARE(f.textIndent(), 0.0);
+        QCOMPARE(f.textIndent(), -24.0);
         QCOMPARE(f.leftMargin() + doc->indentWidth(), 48.0);
+        doc->setTextWidth(200);
+        doc->size();
+        const QTextLayout* layout = doc->begin().layout();
+        QVERIFY(layout->lineCount() > 1);
+        const QString text = doc->begin().text();
+        QVERIFY(text.startsWith(u"\u00b7\ta "));
+        QCOMPARE(layout->lineAt(0).cursorToX(2),
+                 layout->lineAt(1).cursorToX(layout->lineAt(1).textStart()));
+        QVERIFY(layout->lineAt(0).cursorToX(0) < layout->lineAt(0).cursorToX(2) - 20);
     }
 
     void pictures() {
@@ -636,6 +1004,9 @@ class TestRtfReader : public QObject {
             << QByteArray("{\\rtf1 a\0b\x01\\'0a\\u13?c\\u8233?d}", 30) << u"abc\u2028d"_qs;
         QTest::newRow("frame characters")
             << QByteArray("{\\rtf1 a\\u-560?\\u-559?\\u-4?b}") << u"a\uFFFD\uFFFD\uFFFDb"_qs;
+        QTest::newRow("rows spanned and widened without a definition")
+            << QByteArray("{\\rtf\\clvmrg\\cell\\cellx\\row\\row r\\cellx1581\\row r")
+            << u"\nr\tr\n"_qs;
         QTest::newRow("100000 nested groups keep their text")
             << QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "deep\\par x" +
                    QByteArray(100000, '}') + "top}"
@@ -683,7 +1054,6 @@ class TestRtfReader : public QObject {
             {"striprtf/rtf/hyperlinks.rtf", "that tool adds (\"url\") after a link's text"},
             {"striprtf/rtf/mac_textedit_hyperlink.rtf",
              "that tool adds (\"url\") after a link's text"},
-            {"striprtf/rtf/issue_63.rtf", "list numbers are list formatting here, not text"},
             {"striprtf/rtf/encoding.rtf",
              "two documents in one file: we stop at the first one's end"},
         };

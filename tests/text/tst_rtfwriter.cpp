@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "rtftesthelp.h"
+#include "text/rtfcommon.h"
 #include "text/rtfreader.h"
 #include "text/rtfwrite.h"
 #include "text/rtfwriter.h"
@@ -176,55 +177,37 @@ class TestRtfWriter : public QObject {
             c.insertBlock(QTextBlockFormat());
             c.insertText("plain");
         });
-        QTest::newRow("lists") << Builder([](QTextCursor& c) {
-            c.insertText("intro");
-            c.insertBlock();
-            List(c, QTextListFormat::ListDisc);
-            c.insertText("disc 1");
-            c.insertBlock();
-            c.insertText("disc 2");
-            c.insertBlock();
-            List(c, QTextListFormat::ListCircle, 2);
-            c.insertText("circle");
-            c.insertBlock();
-            List(c, QTextListFormat::ListSquare, 3);
-            c.insertText("square");
-            c.insertBlock();
-            List(c, QTextListFormat::ListDecimal, 1, 5, u"("_qs, u")"_qs);
-            c.insertText("decimal from 5");
-            c.insertBlock();
-            c.insertText("decimal 6");
-            c.insertBlock();
-            NoList(c);
-            c.insertText("between");
-            c.insertBlock();
-            List(c, QTextListFormat::ListDecimal, 1, 5, u"("_qs, u")"_qs);
-            c.insertText("another list, same style");
-            c.insertBlock();
-            List(c, QTextListFormat::ListLowerAlpha, 2, 1, QString(), QString());
-            c.insertText("alpha");
-            c.insertBlock();
-            List(c, QTextListFormat::ListUpperAlpha);
-            c.insertText("ALPHA");
-            c.insertBlock();
-            List(c, QTextListFormat::ListLowerRoman, 1, 3, u"§"_qs);
-            c.insertText("roman");
-            c.insertBlock();
-            List(c, QTextListFormat::ListUpperRoman);
-            c.insertText("ROMAN");
-            QTextBlockFormat f = c.blockFormat();
-            f.setLeftMargin(20);
-            f.setTextIndent(6);
-            c.setBlockFormat(f);
-            c.insertBlock();
-            NoList(c);
-            c.insertText("end");
-        });
+        // labels read as text go back as labels, not twice
         QTest::newRow("list read from rich edit") << Builder([](QTextCursor& c) {
             QVERIFY(InsertRtf(c,
                               "{\\rtf1{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}"
                               "\\fi-360\\li720 a\\par{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody"
                               "\\pndec{\\pntxta.}}\\fi-360\\li720 b\\par\\pard c}"));
+        });
+        QTest::newRow("list levels read from a list table") << Builder([](QTextCursor& c) {
+            QVERIFY(
+                InsertRtf(c,
+                          "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+                          "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                          "\\fi-360\\li720}{\\listlevel\\levelnfc4{\\leveltext\\'03(\\'01);}"
+                          "\\fi-360\\li1440}{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}\\f1"
+                          "\\fi-360\\li2160}\\listid7}}{\\*\\listoverridetable{\\listoverride"
+                          "\\listid7\\ls1}}\\pard\\ls1 one\\par\\pard\\ls1\\ilvl1 sub\\par"
+                          "\\pard\\ls1\\ilvl2 dot\\par\\pard\\ls1 two\\par\\pard after}"));
+        });
+        QTest::newRow("hidden text and notes") << Builder([](QTextCursor& c) {
+            QVERIFY(InsertRtf(c,
+                              "{\\rtf1 seen{\\v hidden {\\b bold}}x{\\v\\'e9}y{\\super\\chftn}"
+                              "{\\footnote{\\super\\chftn} a note}\\par z}"));
+        });
+        QTest::newRow("tables") << Builder([](QTextCursor& c) {
+            QVERIFY(InsertRtf(
+                c,
+                "{\\rtf1 before\\par\\trowd\\trgaph108\\trleft-108\\clvmgf"
+                "\\clbrdrb\\brdrs\\brdrw10\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000"
+                "\\pard\\intbl\\qc A\\cell\\cell\\cell\\row\\trowd\\trgaph108\\trleft-108"
+                "\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell b\\par b2\\cell "
+                "c\\cell\\row\\pard between\\par\\trowd\\cellx500\\pard\\intbl x\\cell\\row}"));
         });
         QTest::newRow("images") << Builder([](QTextCursor& c) {
             QImage image(5, 3, QImage::Format_ARGB32);
@@ -266,6 +249,10 @@ class TestRtfWriter : public QObject {
         QCOMPARE(Runs(*back), runs);
         QCOMPARE(DescribeBlocks(*back), DescribeBlocks(doc));
         QCOMPARE(ListIds(*back), ListIds(doc));
+        QCOMPARE(DescribeTables(*back), DescribeTables(doc));
+        QString plain = PlainText(doc);
+        if (QTest::currentDataTag() == QByteArray("images")) plain.chop(1);
+        QCOMPARE(PlainText(*back), plain);
         // and once more: the second writing is the first
         QCOMPARE(WriteRtf(*back), rtf);
     }
@@ -306,36 +293,173 @@ class TestRtfWriter : public QObject {
         QCOMPARE(WriteRtf(*back), rtf);
     }
 
+    // Lists Qt numbers (made in an editor) go with their markers as labels:
+    // read back, the labels are text and the lists are the same.
+    void qtListsComeBackLabelled() {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+
+        c.insertText("intro");
+        c.insertBlock();
+        List(c, QTextListFormat::ListDisc);
+        c.insertText("disc 1");
+        c.insertBlock();
+        c.insertText("disc 2");
+        c.insertBlock();
+        List(c, QTextListFormat::ListCircle, 2);
+        c.insertText("circle");
+        c.insertBlock();
+        List(c, QTextListFormat::ListSquare, 3);
+        c.insertText("square");
+        c.insertBlock();
+        List(c, QTextListFormat::ListDecimal, 1, 5, u"("_qs, u")"_qs);
+        c.insertText("decimal from 5");
+        c.insertBlock();
+        c.insertText("decimal 6");
+        c.insertBlock();
+        NoList(c);
+        c.insertText("between");
+        c.insertBlock();
+        List(c, QTextListFormat::ListDecimal, 1, 5, u"("_qs, u")"_qs);
+        c.insertText("another list, same style");
+        c.insertBlock();
+        List(c, QTextListFormat::ListLowerAlpha, 2, 1, QString(), QString());
+        c.insertText("alpha");
+        c.insertBlock();
+        List(c, QTextListFormat::ListUpperAlpha);
+        c.insertText("ALPHA");
+        c.insertBlock();
+        List(c, QTextListFormat::ListLowerRoman, 1, 3, u"§"_qs);
+        c.insertText("roman");
+        c.insertBlock();
+        List(c, QTextListFormat::ListUpperRoman);
+        c.insertText("ROMAN");
+        QTextBlockFormat f = c.blockFormat();
+        f.setLeftMargin(20);
+        f.setTextIndent(6);
+        c.setBlockFormat(f);
+        c.insertBlock();
+        NoList(c);
+        c.insertText("end");
+        const auto back = Read(WriteRtf(doc));
+        QCOMPARE(Text(*back),
+                 u"intro\n\u2022\tdisc 1\n\u2022\tdisc 2\n\u25E6\tcircle\n\u25AA\tsquare\n"
+                 "(5)\tdecimal from 5\n(6)\tdecimal 6\nbetween\n(5)\tanother list, same style\n"
+                 "a\talpha\nA.\tALPHA\n\u00A7iii.\troman\nI.\tROMAN\nend"_qs);
+        QCOMPARE(ListIds(*back), ListIds(doc));
+        for (QTextBlock b = doc.begin(), r = back->begin(); b.isValid(); b = b.next(), r = r.next())
+            if (b.textList())
+                QCOMPARE(ListStyleOf(r.textList()->format()), b.textList()->format().style());
+        // and from there on they stay as they are
+        QCOMPARE(Text(*Read(WriteRtf(*back))), Text(*back));
+    }
+
+    // A 3x3 table with a merged cell: the same cells, widths, merges, borders
+    // and text after writing and reading back, and the same RTF again.
+    void tableRoundTrip() {
+        const QByteArray rtf =
+            "{\\rtf1\\trowd\\trgaph108\\trleft-108\\clbrdrt\\brdrs\\brdrw10\\clmgf\\cellx1500"
+            "\\clmrg\\cellx3000\\clbrdrr\\brdrdb\\brdrw30\\cellx4500\\pard\\intbl\\qc\\b Parameter"
+            "\\cell\\cell\\b0 Unit\\cell\\row\\trowd\\trgaph108\\trleft-108\\cellx1500\\cellx3000"
+            "\\cellx4500\\pard\\intbl Wavelength\\cell 1\\par 2\\cell "
+            "nm\\cell\\row\\trowd\\trgaph108"
+            "\\trleft-108\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl Power\\cell\\u8805? "
+            "10\\cell W"
+            "\\cell\\row\\pard after}";
+        const auto doc = Read(rtf);
+        QCOMPARE(DescribeTables(*doc),
+                 u"3x3 w=107.2,100,100 0,0h2=Parameter 0,2=Unit 1,0=Wavelength 1,1=1/2 1,2=nm "
+                 "2,0=Power 2,1=\u2265 10 2,2=W"_qs);
+        const QByteArray written = WriteRtf(*doc);
+        QVERIFY2(IsAscii(written), written.constData());
+        const auto back = Read(written);
+        QCOMPARE(DescribeTables(*back), DescribeTables(*doc));
+        QCOMPARE(PlainText(*back), PlainText(*doc));
+        QCOMPARE(Runs(*back), Runs(*doc));
+        QCOMPARE(DescribeBlocks(*back), DescribeBlocks(*doc));
+        const QTextTable* table = QTextCursor(back->findBlock(1)).currentTable();
+        QVERIFY(table);
+        const QTextTableCellFormat first = table->cellAt(0, 0).format().toTableCellFormat();
+        QCOMPARE(first.topBorder(), 10 / 15.0);
+        QCOMPARE(table->cellAt(0, 2).format().toTableCellFormat().rightBorderStyle(),
+                 QTextFrameFormat::BorderStyle_Double);
+        QCOMPARE(table->format().cellPadding(), 108 / 15.0);
+        QCOMPARE(WriteRtf(*back), written);
+    }
+
+    // A table made with Qt's own calls: its cells and merges go as they are,
+    // columns without a fixed width as shares of a page's width.
+    void tableMadeInQt() {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        c.insertText("x");
+        QTextTable* t = c.insertTable(2, 3);
+        t->mergeCells(0, 1, 2, 2);
+        t->cellAt(0, 0).firstCursorPosition().insertText("a");
+        t->cellAt(0, 1).firstCursorPosition().insertText("big");
+        t->cellAt(1, 0).firstCursorPosition().insertText("b");
+        const auto back = Read(WriteRtf(doc));
+        QCOMPARE(DescribeTables(*back), u"2x3 w=200,200,200 0,0=a 0,1v2h2=big 1,0=b"_qs);
+        QCOMPARE(PlainText(*back), PlainText(doc));
+    }
+
+    // Hidden text goes back as {\v ...}: unseen, kept.
+    void hiddenTextIsKept() {
+        const auto doc = Read("{\\rtf1 a{\\v secret \\'e9}b}");
+        const QByteArray rtf = WriteRtf(*doc);
+        QVERIFY2(rtf.contains("\\v secret"), rtf.constData());
+        const auto back = Read(rtf);
+        QCOMPARE(Text(*back), u"a\uFFFCb"_qs);
+        QCOMPARE(FormatOf(*back, u"\uFFFC"_qs).stringProperty(st::text::rtf::kHiddenTextProperty),
+                 u"secret \u00e9"_qs);
+        QCOMPARE(WriteRtf(*back), rtf);
+    }
+
+    // Ranges read back to their plain text: a table wholly in the range as a
+    // table, one cut by the range as its cells' text; a list label wholly in
+    // it as a label, one cut as text.
     void ranges_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::newRow("whole") << 0 << -1;
-        QTest::newRow("inside a paragraph") << 1 << 2;
-        QTest::newRow("across paragraphs") << 1 << 6;
-        QTest::newRow("ending after a paragraph end") << 0 << 4;
-        QTest::newRow("a paragraph end only") << 3 << 4;
-        QTest::newRow("empty") << 5 << 5;
-        QTest::newRow("to the end") << 6 << -1;
-        QTest::newRow("beyond the end") << 9 << 1000;
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("table");
+        // "abc\ndef\n1.\tghi\nx\ty\nz\uFFFCw": the table's cells at 15 and 17
+        QTest::newRow("whole") << 0 << -1 << true << true;
+        QTest::newRow("inside a paragraph") << 1 << 2 << false << false;
+        QTest::newRow("across paragraphs") << 1 << 6 << false << false;
+        QTest::newRow("ending after a paragraph end") << 0 << 4 << false << false;
+        QTest::newRow("a paragraph end only") << 3 << 4 << false << false;
+        QTest::newRow("empty") << 5 << 5 << false << false;
+        QTest::newRow("to the end") << 6 << -1 << true << true;
+        QTest::newRow("a label cut") << 9 << 1000 << false << true;
+        QTest::newRow("into a table") << 12 << 16 << false << false;
+        QTest::newRow("out of a table") << 16 << 20 << false << false;
+        QTest::newRow("between two cells of a row") << 15 << 18 << false << false;
+        QTest::newRow("ending after a cell of a row") << 15 << 17 << false << false;
+        QTest::newRow("a whole table") << 13 << 19 << false << true;
+        QTest::newRow("hidden text") << 19 << 22 << false << false;
     }
     void ranges() {
         QFETCH(int, from);
         QFETCH(int, to);
-        QTextDocument doc;
-        QTextCursor c(&doc);
-        QTextCharFormat bold;
-        bold.setFontWeight(QFont::Bold);
-        c.insertText("abc\n");
-        c.insertText("d", bold);
-        c.insertText("ef\n");
-        List(c, QTextListFormat::ListDecimal);
-        c.insertText("ghi");
-        const QString all = Text(doc);
+        QFETCH(bool, listed);
+        QFETCH(bool, table);
+        const auto doc = Read(
+            "{\\rtf1 abc\\par{\\b d}ef\\par{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta "
+            ".}}"
+            "ghi\\par\\pard\\trowd\\cellx1000\\cellx2000\\pard\\intbl x\\cell y\\cell\\row\\pard "
+            "z{\\v h}w}");
+        const QString all = PlainText(*doc);
+        QCOMPARE(all, u"abc\ndef\n1.\tghi\nx\ty\nz\uFFFCw"_qs);
         const QString expected = all.mid(from, (to < 0 ? all.size() : to) - from);
-        const auto back = Read(WriteRtf(doc, from, to));
-        QCOMPARE(Text(*back), expected);
+        const auto back = Read(WriteRtf(*doc, from, to));
+        QCOMPARE(PlainText(*back), expected);
         if (expected.contains(u'd')) QCOMPARE(DescribeChar(FormatOf(*back, "d")), u"b"_qs);
-        if (expected.contains(u'h')) QVERIFY(back->lastBlock().textList());
+        bool hasList = false;
+        for (QTextBlock b = back->begin(); b.isValid(); b = b.next())
+            hasList |= b.textList() != nullptr;
+        QCOMPARE(hasList, listed);
+        QCOMPARE(!DescribeTables(*back).isEmpty(), table);
     }
 
     void writesPureAscii() {

@@ -2,6 +2,7 @@
 #include <QTextBlock>
 
 #include "text/fold.h"
+#include "text/richfields.h"
 #include "text/richview.h"
 #include "text/texthighlighter.h"
 
@@ -150,6 +151,45 @@ class TestTextHighlighter : public QObject {
         QCOMPARE(h.founkvo, 0);
         h.AddNewMarks(zoneTemplate(), &v, pzs, pze, kHit, false, 0);
         QCOMPARE(hitList(h), first);
+    }
+
+    // Words inside table cells are found and coloured where they stand, and a
+    // zone that ends inside a table ends there (a selection into a table
+    // would take all of it).
+    void marksHitsInTableCells_data() {
+        QTest::addColumn<bool>("wholeText");
+        QTest::newRow("whole text") << true;
+        QTest::newRow("zone ending inside the table") << false;
+    }
+    void marksHitsInTableCells() {
+        QFETCH(bool, wholeText);
+        TRichView v;
+        setContent(v, "Head laser\n");
+        v.setSelection(v.textLength(), 0);
+        QVERIFY(
+            InsertRtfAtCaret(&v,
+                             "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl Pump\\cell laser "
+                             "diode\\cell\\row\\trowd\\cellx2000\\cellx4000\\pard\\intbl x\\cell "
+                             "laser\\cell\\row\\pard tail laser\\par}",
+                             Qt::black));
+        const QString plain = v.plainText();
+        QCOMPARE(plain, u"Head laser\n\nPump\tlaser diode\nx\tlaser\ntail laser\n"_qs);
+        QList<int> at;
+        for (int i = plain.indexOf(u"laser"); i >= 0; i = plain.indexOf(u"laser", i + 1)) at << i;
+        QCOMPARE(at.size(), 4);
+        const int zoneEnd = wholeText ? v.textLength() : at[1] + 7;  // into "diode"
+        QStringList patterns{"LASER"};
+        cTextHighLighter h(&v);
+        h.shabs = &patterns;
+        h.AddNewMarks(zoneTemplate(), &v, 0, zoneEnd, kHit, false, 0);
+        QStringList runs;
+        for (int i = 0; i < (wholeText ? 4 : 2); ++i) runs << QStringLiteral("%1/5").arg(at[i]);
+        QCOMPARE(colouredRuns(v, kHit), runs.join(u' '));
+        for (int i = 0; i < h.founkvo; ++i) {
+            QString word;
+            for (int k = 0; k < 5; ++k) word += v.document()->characterAt(h.founHil[i].scrpos + k);
+            QCOMPARE(word, u"laser"_qs);
+        }
     }
 
     void noPatternListMarksNothing() {

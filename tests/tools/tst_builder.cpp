@@ -89,6 +89,31 @@ class TestBuilder : public QObject {
         QCOMPARE(one(*db, "select Refer_Revision_ID from SYN_NAME").toInt(), 90);
     }
 
+    // A text given as an RTF file is stored as it is; its plain column and
+    // term positions come from the text the view shows (table cells parted
+    // by tabs, list labels included).
+    void textFromAnRtfFile() {
+        QFile rtf(dir.filePath("t.rtf"));
+        QVERIFY(rtf.open(QIODevice::WriteOnly));
+        const QByteArray bytes =
+            "{\\rtf1{\\pntext a.\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta .}}item\\par\\pard"
+            "\\trowd\\cellx1000\\cellx2000\\pard\\intbl laser\\cell 5\\cell\\row\\pard end}";
+        rtf.write(bytes);
+        rtf.close();
+        const QString path = dir.filePath("r.db");
+        BuildDatabaseFromText(R"({"entries":[{"key":"k","title":"t"},{"title":"x","rtf":"t.rtf",)"
+                              R"("terms":[{"term":"k","word":"laser"}]}]})",
+                              path, QDir(dir.path()));
+        auto db = Database::open(path);
+        QCOMPARE(one(*db, "select Rich_Text from List_Entries where Entry_ID=2").toByteArray(),
+                 bytes);
+        QCOMPARE(one(*db, "select Plain_Text from List_Entries where Entry_ID=2").toString(),
+                 u" A. ITEM LASER 5 END "_qs);
+        // "a.\titem\n" comes before the first cell: "laser" starts at 9
+        QCOMPARE(one(*db, "select Position from Term_In_List where Entry_ID=2").toString(),
+                 QString("T,9,5"));
+    }
+
     void badSourcesAreRefusedWithoutAFile_data() {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QString>("message");
