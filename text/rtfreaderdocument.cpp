@@ -131,9 +131,18 @@ void Reader::BeforeContent() {
     }
     if (pendingBreak_) RealizeBreak();
     if (pendingCells_ > 0) {
-        const int n = pendingCells_;
+        const QString tabs(pendingCells_, u'\t');
         pendingCells_ = 0;
-        AppendRun(QString(n, u'\t'));
+        if (top().chr.hidden) {
+            // the tabs part what the cells hold, hidden or not
+            FlushRun();
+            CharProps shown = top().chr;
+            shown.hidden = 0;
+            cursor_.insertText(tabs, BuildCharFormat(shown));
+            blockHasContent_ = true;
+        } else {
+            AppendRun(tabs);
+        }
     }
 }
 

@@ -504,6 +504,11 @@ class TestRtfReader : public QObject {
                    "\\row\\trowd\\cellx500\\cellx2000\\pard\\intbl e\\cell f\\cell\\row}")
             << u"\na\tb\t\nc\td\ne\tf\t\n"_qs
             << u"3x3 w=66.6667,66.6667,66.6667 0,0v2=a 0,1=b 0,2= 1,1=c 1,2=d 2,0=e 2,1=f 2,2="_qs;
+        // a tab owed to a joined cell is shown, hidden text or not (hidden
+        // text on both sides became one object when read back: fuzzing found it)
+        QTest::newRow("hidden text joining a cell with hidden text")
+            << QByteArray("{\\rtf1\\cell\\row\\clvmrg\\cellx\\v h\\cell i}")
+            << u"\n\uFFFC\t\uFFFC\n"_qs << QString();
         QTest::newRow("a cell end without intbl")
             << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row}")
             << u"a\n\tb\n"_qs << u"1x2 w=66.6667,66.6667 0,0= 0,1=b"_qs;
