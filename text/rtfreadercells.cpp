@@ -323,7 +323,7 @@ void Reader::EnterCell() {
     const QTextTableCell cell = table_->cellAt(row, column);
     cursor_.setPosition(cell.lastCursorPosition().position());
     cellJoined_ = join || cell.row() != row;
-    if (cellJoined_ && cell.lastCursorPosition() != cell.firstCursorPosition()) pendingCells_ = 1;
+    joinTab_ = cellJoined_ && cell.lastCursorPosition() != cell.firstCursorPosition();
     blockOwned_ = true;
     blockFormatInherited_ = false;
     blockHasContent_ = false;
@@ -346,7 +346,7 @@ void Reader::Cell() {
 
 void Reader::FinishCell() {
     if (!cellOpen_) return;
-    nestRowEnded_ = false;
+    nestRowEnded_ = joinTab_ = false;
     if (pendingBreak_) RealizeBreak();  // the cell ends with an empty paragraph
     FlushRun();
     FlushNotes();

@@ -130,20 +130,30 @@ void Reader::BeforeContent() {
         }
     }
     if (pendingBreak_) RealizeBreak();
+    if (joinTab_) {
+        // the text of a cell joined into another begins after a tab, its
+        // paragraph (and label) after that
+        joinTab_ = false;
+        InsertShown(QStringLiteral("\t"));
+        paraStart_ = cursor_.position();
+    }
     if (pendingCells_ > 0) {
         const QString tabs(pendingCells_, u'\t');
         pendingCells_ = 0;
-        if (top().chr.hidden) {
-            // the tabs part what the cells hold, hidden or not
-            FlushRun();
-            CharProps shown = top().chr;
-            shown.hidden = 0;
-            cursor_.insertText(tabs, BuildCharFormat(shown));
-            blockHasContent_ = true;
-        } else {
+        if (top().chr.hidden)
+            InsertShown(tabs);  // they part what the cells hold, hidden or not
+        else
             AppendRun(tabs);
-        }
     }
+}
+
+// Text inserted now, in the current format but shown even in hidden text.
+void Reader::InsertShown(const QString& text) {
+    FlushRun();
+    CharProps shown = top().chr;
+    shown.hidden = 0;
+    cursor_.insertText(text, BuildCharFormat(shown));
+    blockHasContent_ = true;
 }
 
 void Reader::RealizeBreak() {

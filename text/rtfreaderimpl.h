@@ -212,6 +212,7 @@ class Reader {
     QTextCharFormat BuildCharFormat(const CharProps& p) const;
     void Paragraph();
     void RealizeBreak();
+    void InsertShown(const QString& text);
     void EndBlock();
     bool Clean(QStringView s, QString* out);
     void ApplyBlock(const ParaProps& pp, const QString& listText, const CharProps& listTextProps);
@@ -303,6 +304,7 @@ class Reader {
     int cell_ = 0;             // the row's cell the text goes to
     bool cellOpen_ = false;    // that cell has been entered
     bool cellJoined_ = false;  // it is merged into another: its text goes there
+    bool joinTab_ = false;     // after a tab, when that one has text
     int pendingCells_ = 0;     // tabs owed before the next text: cells of a nested row
     bool nestRowEnded_ = false;
     ParaProps nestRowPara_;

@@ -290,6 +290,9 @@ int Writer::Paragraph(const QTextBlock& b, int from, int to, bool inCell) {
         if (label.isEmpty()) labelFormat = cf;
         label += it.fragment().text();
     }
+    // a label ends with its tab: marked text after it (another label joined
+    // on, say) is the paragraph's text
+    if (const qsizetype tab = label.indexOf(u'\t'); tab >= 0) label.truncate(tab + 1);
     const int labelEnd = b.position() + int(label.size());
     if (label.isEmpty() ? list->format().hasProperty(kListStyleProperty)
                         : b.position() < from || labelEnd > to)

@@ -195,6 +195,15 @@ class TestRtfWriter : public QObject {
                           "\\listid7\\ls1}}\\pard\\ls1 one\\par\\pard\\ls1\\ilvl1 sub\\par"
                           "\\pard\\ls1\\ilvl2 dot\\par\\pard\\ls1 two\\par\\pard after}"));
         });
+        // a cell merged into the one above adds its label after the label
+        // there: the first tab ends the label (fuzzing found both read as one)
+        QTest::newRow("labels joined in a merged cell") << Builder([](QTextCursor& c) {
+            QVERIFY(InsertRtf(c,
+                              "{\\rtf1\\trowd\\clvmgf\\cellx900\\cellx1800\\pard\\intbl"
+                              "{\\pntext 1.\\tab}a\\cell x\\cell\\row\\trowd\\clvmrg\\cellx900"
+                              "\\cellx1800\\pard\\intbl{\\listtext 2.\\tab}b\\cell y\\cell\\row}"));
+            QCOMPARE(PlainText(*c.document()), u"\n1.\ta\t2.\tb\tx\ny\n"_qs);
+        });
         QTest::newRow("hidden text and notes") << Builder([](QTextCursor& c) {
             QVERIFY(InsertRtf(c,
                               "{\\rtf1 seen{\\v hidden {\\b bold}}x{\\v\\'e9}y{\\super\\chftn}"
@@ -352,6 +361,23 @@ class TestRtfWriter : public QObject {
                 QCOMPARE(ListStyleOf(r.textList()->format()), b.textList()->format().style());
         // and from there on they stay as they are
         QCOMPARE(Text(*Read(WriteRtf(*back))), Text(*back));
+    }
+
+    // A label ends with its first tab: label text after it goes as text.
+    void aLabelEndsWithItsTab() {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QTextListFormat lf;
+        lf.setStyle(QTextListFormat::ListStyleUndefined);
+        lf.setProperty(st::text::rtf::kListStyleProperty, int(QTextListFormat::ListDecimal));
+        c.createList(lf);
+        QTextCharFormat label;
+        label.setProperty(st::text::rtf::kListLabelProperty, true);
+        c.insertText(u"1.\t2.\t"_qs, label);
+        c.insertText(u"x"_qs, QTextCharFormat());
+        const auto back = Read(WriteRtf(doc));
+        QCOMPARE(PlainText(*back), u"1.\t2.\tx"_qs);
+        QVERIFY(back->begin().textList());
     }
 
     // A 3x3 table with a merged cell: the same cells, widths, merges, borders
