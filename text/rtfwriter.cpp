@@ -139,6 +139,10 @@ class Writer {
     void Table(const QTextTable* table);
     void CellFormat(const QTextTableCellFormat& f);
     void Run(const QTextCharFormat& f, QStringView text);
+    // Ends a super- or subscript run by name: some readers keep it on
+    // through \plain and a paragraph end, and then lose the text up to the
+    // next list label.
+    void EndScript();
     void Hidden(const QTextCharFormat& f);
     void Image(const QTextImageFormat& f);
     bool OwnPicture(const QTextImageFormat& f);
@@ -414,12 +418,14 @@ void Writer::Table(const QTextTable* table) {
                      b = b.next()) {
                     Content(b, b.position() + Paragraph(b, 0, end, true), end);
                     if (b.position() + b.length() - 1 >= end) break;
+                    EndScript();
                     Word("par");
                 }
             } else {
                 Word("pard");
                 Word("intbl");
             }
+            EndScript();
             Word("cell");
             Raw("\n");
         }
@@ -443,6 +449,12 @@ void Writer::CellFormat(const QTextTableCellFormat& f) {
     if (const int shade = Color(f.background())) Word("clcbpat", shade);
     if (f.verticalAlignment() == QTextCharFormat::AlignMiddle) Word("clvertalc");
     if (f.verticalAlignment() == QTextCharFormat::AlignBottom) Word("clvertalb");
+}
+
+void Writer::EndScript() {
+    if (!haveRun_ || run_.vpos == 0) return;
+    Word("nosupersub");
+    run_.vpos = 0;
 }
 
 void Writer::Run(const QTextCharFormat& f, QStringView text) {
@@ -475,6 +487,7 @@ void Writer::Run(const QTextCharFormat& f, QStringView text) {
     if (f.fontCapitalization() == QFont::AllUppercase) p.caps = 1;
     if (f.fontCapitalization() == QFont::SmallCaps) p.caps = 2;
     if (!haveRun_ || !(p == run_) || hiddenRun_) {
+        EndScript();
         Word("plain");
         Word("f", p.font);
         if (p.halfPoints) Word("fs", p.halfPoints);
@@ -688,6 +701,7 @@ QByteArray Writer::Write(int from, int to) {
             b = next;
             continue;
         }
+        EndScript();
         Word("par");
         // a paragraph end inside the range and no more text: an empty paragraph
         // in the format of the one after keeps it, as the reader drops a final \par
