@@ -5,9 +5,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "text/codepage.h"
 #include "bench/rtfbaseline/rtfcommon.h"
 #include "bench/rtfbaseline/rtfreaderimpl.h"
+#include "text/codepage.h"
 
 namespace st::bench::rtf0 {
 

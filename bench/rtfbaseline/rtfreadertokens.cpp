@@ -6,8 +6,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "text/codepage.h"
 #include "bench/rtfbaseline/rtfreaderimpl.h"
+#include "text/codepage.h"
 
 namespace st::bench::rtf0::rtf {
 
