@@ -1,6 +1,6 @@
 // RTF reading and writing: a typical 2 KB entry value and 1 MB documents,
 // parse-and-insert and save. The reader as it was before tables, list
-// labels, hidden text and footnotes (bench/rtfbaseline) reads the same
+// labels, hidden text and footnotes (taken from the history at configure time) reads the same
 // bytes in the same run: the figures are ratios against it.
 // usage: QT_QPA_PLATFORM=offscreen bench_rtf
 #include <QBuffer>
